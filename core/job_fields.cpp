@@ -1,0 +1,55 @@
+#include "job_fields.h"
+
+#include <algorithm>
+
+namespace pelimar {
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string ExeNameFor(std::string_view projectFile) {
+    std::string lower(projectFile);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    const std::size_t at = lower.find(".dpr");
+    const std::string_view stem = at == std::string::npos ? std::string_view{} : projectFile.substr(0, at);
+    return std::string(stem) + ".exe";
+}
+
+void DeriveProject(JobFields& fields, std::string_view path, const PathStyle& style) {
+    const std::size_t cut = path.find_last_of(style.splitChars);
+    const std::size_t fileStart = cut == std::string_view::npos ? 0 : cut + 1;
+    fields.ProjectDir = std::string(path.substr(0, fileStart));
+    fields.ProjectFile = std::string(path.substr(fileStart));
+    fields.ExeName = ExeNameFor(fields.ProjectFile);
+}
+
+bool IsAcceptedUpdateKey(unsigned char key) {
+    if (key == 8) return true;
+    if (key < 32 || key > 126) return false;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return true;
+    constexpr std::string_view kAcceptedPunctuation = " !#$&',-;=@^_`~";
+    return kAcceptedPunctuation.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+std::size_t FirstRefusedUpdateChar(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto key = static_cast<unsigned char>(name[i]);
+        // Backspace edits the box; it is never part of a name.
+        if (key == 8 || !IsAcceptedUpdateKey(key)) return i;
+    }
+    return std::string_view::npos;
+}
+
+void EnsureTrailing(std::string& path, char separator) {
+    if (path.empty() || path.back() != separator) path += separator;
+}
+
+std::string WithoutSurroundingQuotes(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
+}  // namespace pelimar

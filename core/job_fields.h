@@ -1,0 +1,41 @@
+#pragma once
+// The values a job is made of, and the derivations that fill them.
+
+#include <string>
+#include <string_view>
+
+#include "system_services.h"
+
+namespace pelimar {
+
+struct JobFields {
+    std::string UpdateName;
+    std::string ProjectFile;
+    std::string ExeName;
+    std::string NetDir;
+    std::string ProjectDir;
+};
+
+inline constexpr std::size_t kMaxUpdateNameLength = 31;
+
+// Fills ProjectDir, ProjectFile and ExeName from a project path.
+void DeriveProject(JobFields& fields, std::string_view path, const PathStyle& style);
+
+// The executable's name: ProjectFile cut before its first ".dpr" (any case), plus ".exe".
+std::string ExeNameFor(std::string_view projectFile);
+
+// A network directory made absolute, in universal (UNC) form where the platform knows one.
+std::string DeriveNetDir(const std::string& directory, SystemServices& system);
+
+// Whether a key typed into the update-name box is accepted.
+bool IsAcceptedUpdateKey(unsigned char key);
+
+// The first character of `name` the update-name box would refuse, or npos.
+std::size_t FirstRefusedUpdateChar(std::string_view name);
+
+void EnsureTrailing(std::string& path, char separator);
+
+// "C:\a b\x.dpr" with its surrounding double quotes, as a browse box shows it, without them.
+std::string WithoutSurroundingQuotes(std::string_view text);
+
+}  // namespace pelimar

@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers for the Pascal text the generators write.
+
+#include <string>
+#include <string_view>
+
+namespace pelimar {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// `value` ready to stand inside a Pascal string literal: each apostrophe doubled.
+std::string InLiteral(std::string_view value);
+
+// Whether `value` can be written into one generated line (no line break, no NUL).
+bool FitsOnOneLine(std::string_view value);
+
+}  // namespace pelimar

@@ -1,0 +1,158 @@
+#include "project_rewriter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pascal_text.h"
+
+namespace pelimar {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+using Entries = std::vector<std::string_view>;
+constexpr std::ptrdiff_t kNotFound = -1;
+
+std::ptrdiff_t FirstAnchor(const Entries& entries, std::string_view anchor) {
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](std::string_view e) { return SameTextIgnoringCase(e, anchor); });
+    return it == entries.end() ? kNotFound : it - entries.begin();
+}
+
+// The main block opens at the last "begin": an earlier one belongs to a routine declared ahead of it.
+std::ptrdiff_t LastAnchor(const Entries& entries, std::string_view anchor) {
+    const auto it = std::find_if(entries.rbegin(), entries.rend(),
+                                 [&](std::string_view e) { return SameTextIgnoringCase(e, anchor); });
+    return it == entries.rend() ? kNotFound : (entries.rend() - it) - 1;
+}
+
+// Inserting is allowed from position 0 up to the number of entries.
+bool InsertAt(Entries& entries, std::ptrdiff_t position, std::string_view entry) {
+    if (position < 0 || position > static_cast<std::ptrdiff_t>(entries.size())) return false;
+    entries.insert(entries.begin() + position, entry);
+    return true;
+}
+
+// The check inserted at the start of the main block, one string per entry.
+std::array<std::string, 18> StartupCheck(const JobFields& fields) {
+    const std::string net = InLiteral(fields.NetDir);
+    const std::string exe = InLiteral(fields.ExeName);
+    const std::string upd = InLiteral(fields.UpdateName);
+    const std::string crlf(kLineEnd);
+    return {
+        "{*}  IF FileAge('" + net + exe + "') > FileAge(ParamStr(0)) THEN" + crlf +
+            "{*}    IF Application.MessageBox('Would you like the new version of " + exe + "?'," + crlf +
+            "{*}                              'Upgrade Time!',1) = 1 THEN",
+        "{*}        Begin",
+        "{*}          IF FileAge('" + net + upd + ".exe') >",
+        "{*}              FileAge(ExtractFilePath(ParamStr(0))+'" + upd + ".exe') THEN",
+        "{*}            CopyFile('" + net + upd + ".exe',PChar(ExtractFilePath(ParamStr(0))+'" + upd + ".exe'),False);",
+        "{*}          Fn := ExtractFilePath(ParamStr(0))+'" + upd + ".exe';",
+        "{*}          FillChar(TSI,SizeOf(TSI),0);",
+        "{*}          TSI.CB := SizeOf(TSI);",
+        "{*}          IF CreateProcess(PChar(Fn),nil,nil,nil,False,",
+        "{*}                            DETACHED_PROCESS,nil,nil,TSI,TPI) THEN",
+        "{*}             Exit",
+        "{*}          ELSE",
+        "{*}            Begin",
+        "{*}              messagebeep(0);",
+        "{*}              Application.MessageBox('Unable to copy the file.  Please do it manually.','Copy Error!',1);",
+        "{*}              Exit;",
+        "{*}            End;",
+        "{*}        End;",
+    };
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+bool IsInsertedLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line.substr(first).starts_with(kLineMarker);
+}
+
+std::optional<std::string> RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+    // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
+    if (source.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName) ||
+        !FitsOnOneLine(timeStamp))
+        return std::nullopt;
+
+    const bool hasBom = source.starts_with(kUtf8Bom);
+    if (hasBom) source.remove_prefix(kUtf8Bom.size());
+
+    Entries entries = SplitLines(source);
+    if (entries.empty()) return std::nullopt;
+
+    if (entries.front().find(kHeaderMark) != std::string_view::npos) {
+        entries.erase(entries.begin());
+        std::erase_if(entries, IsInsertedLine);
+    }
+
+    const std::string header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)";
+    const std::string variables = std::string("{*}  Fn : String;").append(kLineEnd)
+                                      .append("{*} TSI : TStartupInfo;").append(kLineEnd)
+                                      .append("{*} TPI : TProcessInformation;");
+    const std::array<std::string, 18> check = StartupCheck(fields);
+
+    entries.insert(entries.begin(), header);
+
+    // Without all three anchors the insertion would land at the top and break the source.
+    const std::ptrdiff_t a = FirstAnchor(entries, "uses");
+    if (a == kNotFound || !InsertAt(entries, a + 1, "{*} Windows,SysUtils,")) return std::nullopt;
+
+    const std::ptrdiff_t b = FirstAnchor(entries, "{$R *.RES}");
+    if (b == kNotFound || !InsertAt(entries, b + 2, "{*}VAR") || !InsertAt(entries, b + 3, variables))
+        return std::nullopt;
+
+    const std::ptrdiff_t c = LastAnchor(entries, "begin");
+    if (c == kNotFound) return std::nullopt;
+    for (std::size_t i = 0; i < check.size(); ++i) {
+        if (!InsertAt(entries, c + 1 + static_cast<std::ptrdiff_t>(i), check[i])) return std::nullopt;
+    }
+
+    std::size_t size = hasBom ? kUtf8Bom.size() : 0;
+    for (std::string_view entry : entries) size += entry.size() + kLineEnd.size();
+    std::string text;
+    text.reserve(size);
+    if (hasBom) text += kUtf8Bom;
+    for (std::string_view entry : entries) {
+        text += entry;
+        text += kLineEnd;
+    }
+    return text;
+}
+
+bool ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
+    const std::string path = fields.ProjectDir + fields.ProjectFile;
+    const std::optional<std::string> source = system.ReadFile(path);
+    if (!source) return false;
+    const std::optional<std::string> text = RewriteProject(*source, fields, system.TimeStamp());
+    if (!text || !system.ReplaceFile(path, *text)) return false;
+    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q");
+    return true;
+}
+
+}  // namespace pelimar

@@ -1,0 +1,66 @@
+#include "update_program.h"
+
+#include "pascal_text.h"
+
+namespace pelimar {
+
+std::string UpdateProgramText(const std::string& programName, const JobFields& fields, const std::string& timeStamp) {
+    const std::string net = InLiteral(fields.NetDir);
+    const std::string exe = InLiteral(fields.ExeName);
+    const std::string lines[] = {
+        "{created " + timeStamp + " by Pelimar}",
+        "program " + programName + ";",
+        "",
+        "uses",
+        "  Forms,",
+        "  SysUtils,",
+        "  Windows;",
+        "",
+        "Var",
+        "  Fn  : String;",
+        "  TSI : TStartupInfo;",
+        "  TPI : TProcessInformation;",
+        "",
+        "{$R *.RES}",
+        "",
+        "begin",
+        "  Application.Initialize;",
+        "  IF CopyFile('" + net + exe + "',PChar(ExtractFilePath(ParamStr(0))+'" + exe + "'),False) THEN",
+        "    Begin",
+        "      Fn := ExtractFilePath(ParamStr(0))+'" + exe + "';",
+        "      FillChar(TSI,SizeOf(TSI),0);",
+        "      TSI.CB := SizeOf(TSI);",
+        "      CreateProcess(PChar(Fn),nil,nil,nil,False,",
+        "                     DETACHED_PROCESS,nil,nil,TSI,TPI);",
+        "    End",
+        "  ELSE",
+        "    Begin",
+        "      Application.MessageBox('Could not copy " + exe + " from the server.','Error!', mb_OK);",
+        "    End;",
+        "  Application.Run;",
+        "end.",
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += kLineEnd;
+    }
+    return text;
+}
+
+std::string UpdateProgramPath(const JobFields& fields) {
+    const std::size_t cut = fields.UpdateName.find_last_of("\\:");
+    const std::string filePart = cut == std::string::npos ? fields.UpdateName : fields.UpdateName.substr(cut + 1);
+    return fields.ProjectDir + filePart + ".dpr";
+}
+
+bool CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system) {
+    if (!FitsOnOneLine(fields.UpdateName) || !FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
+        return false;
+    const std::string text = UpdateProgramText(fields.UpdateName, fields, system.TimeStamp());
+    if (!system.ReplaceFile(UpdateProgramPath(fields), text)) return false;
+    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC");
+    return true;
+}
+
+}  // namespace pelimar

@@ -1,0 +1,6 @@
+#pragma once
+#include "posix_system.h"
+
+namespace pelimar {
+using NativeSystem = PosixSystem;
+}

@@ -1,0 +1,95 @@
+#include <sstream>
+#include <vector>
+
+#include "posix_system.h"
+
+namespace pelimar {
+
+namespace {
+
+bool IsUnc(const std::string& path) {
+    return path.size() > 2 && (path.starts_with("\\\\") || path.starts_with("//"));
+}
+
+std::string WithBackslashes(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// Removes "." and ".." and doubled separators without touching the file system.
+std::string Normalised(const std::string& absolute) {
+    std::vector<std::string> parts;
+    std::stringstream in(absolute);
+    for (std::string part; std::getline(in, part, '/');) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else {
+            parts.push_back(part);
+        }
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    if (result.empty() || absolute.back() == '/') result += '/';
+    return result;
+}
+
+// mountinfo escapes blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescaped(const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string octal = field.substr(i + 1, 3);
+            if (octal.find_first_not_of("01234567") == std::string::npos) {
+                text += static_cast<char>(std::stoi(octal, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        text += field[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FullPathFrom(const std::string& path, const std::string& currentDirectory) {
+    if (IsUnc(path)) return WithBackslashes(path);
+    if (path.starts_with('/')) return Normalised(path);
+    return Normalised(currentDirectory + "/" + path);
+}
+
+std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePath, const std::string& mountInfo) {
+    if (IsUnc(absolutePath)) return std::nullopt;
+    std::string bestMount;
+    std::optional<std::string> bestShare;
+    std::istringstream lines(mountInfo);
+    for (std::string line; std::getline(lines, line);) {
+        // id parent major:minor root mount-point options [optional...] - fstype source super-options
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string f; fields >> f;) field.push_back(f);
+        std::size_t dash = 6;
+        while (dash < field.size() && field[dash] != "-") ++dash;
+        if (field.size() < 5 || dash + 2 >= field.size()) continue;
+        const std::string& type = field[dash + 1];
+        if (type != "cifs" && type != "smb3" && type != "smbfs") continue;
+        const std::string mountPoint = Unescaped(field[4]);
+        const std::string source = Unescaped(field[dash + 2]);
+        const bool inside = absolutePath == mountPoint ||
+                            (absolutePath.starts_with(mountPoint) &&
+                             (mountPoint.ends_with('/') || absolutePath[mountPoint.size()] == '/'));
+        if (!inside || !IsUnc(source) || mountPoint.size() < bestMount.size()) continue;
+        std::string share = WithBackslashes(source);
+        while (share.ends_with('\\')) share.pop_back();
+        // A bind mount of a folder inside the share names that folder as its root.
+        const std::string root = Unescaped(field[3]) == "/" ? "" : Unescaped(field[3]);
+        const std::string rest = root + absolutePath.substr(mountPoint.size());
+        bestMount = mountPoint;
+        bestShare = share + WithBackslashes(rest.empty() || rest.starts_with('/') ? rest : "/" + rest);
+    }
+    return bestShare;
+}
+
+}  // namespace pelimar

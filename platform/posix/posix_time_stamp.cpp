@@ -1,0 +1,29 @@
+#include <ctime>
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include "posix_system.h"
+
+namespace pelimar {
+
+std::string FormatTimeStamp(const std::tm& local, const char* localeName) {
+    // The user's LC_TIME, without changing the process's global locale.
+    locale_t locale = newlocale(LC_TIME_MASK, localeName, static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    std::string format = nl_langinfo_l(D_FMT, locale);
+    if (local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0) format += std::string(" ") + nl_langinfo_l(T_FMT, locale);
+    char text[256];
+    const std::size_t length = strftime_l(text, sizeof text, format.c_str(), &local, locale);
+    freelocale(locale);
+    return std::string(text, length);
+}
+
+std::string PosixSystem::TimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return FormatTimeStamp(local, "");
+}
+
+}  // namespace pelimar

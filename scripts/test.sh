@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds, and runs each suite in turn.
+# Ends with one line "N passed, N failed" over all suites.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/install-deps.sh" || exit 1
+
+passed=0
+failed=0
+suites_failed=()
+
+# Runs a ctest tree and adds its counts.
+run_ctest() {
+  local name=$1 dir=$2
+  shift 2
+  local log
+  log=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    echo "$name: no test summary" >&2
+    failed=$((failed + 1))
+    suites_failed+=("$name")
+  else
+    local bad total
+    bad=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    [ "$bad" -eq 0 ] || suites_failed+=("$name")
+  fi
+  rm -f "$log"
+}
+
+# Runs a script that ends with its own "N passed, N failed" line and adds its counts.
+run_script() {
+  local name=$1
+  shift
+  local log
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E '^([A-Za-z-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -1)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^([A-Za-z-]+: )?([0-9]+) passed.*/\2/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+  fi
+  if [ "$rc" -ne 0 ] || [ -z "$line" ]; then
+    suites_failed+=("$name")
+    [ -n "$line" ] || failed=$((failed + 1))
+  fi
+  rm -f "$log"
+}
+
+echo "== native build and tests"
+if "$root/scripts/build-native.sh"; then
+  run_ctest native "$root/build/native"
+else
+  failed=$((failed + 1)); suites_failed+=("native build")
+fi
+
+for suite in "$root"/scripts/test-*.sh; do
+  [ -e "$suite" ] || continue
+  name=$(basename "$suite" .sh)
+  echo "== $name"
+  run_script "$name" bash "$suite"
+done
+
+if ((${#suites_failed[@]})); then
+  echo "failed suites: ${suites_failed[*]}"
+fi
+echo "all suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ ${#suites_failed[@]} -eq 0 ]
