@@ -73,5 +73,5 @@ done
 if ((${#suites_failed[@]})); then
   echo "failed suites: ${suites_failed[*]}"
 fi
-echo "all suites: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ ${#suites_failed[@]} -eq 0 ]
