@@ -34,13 +34,6 @@ std::ptrdiff_t LastAnchor(const Entries& entries, std::string_view anchor) {
     return it == entries.rend() ? kNotFound : (entries.rend() - it) - 1;
 }
 
-// Inserting is allowed from position 0 up to the number of entries.
-bool InsertAt(Entries& entries, std::ptrdiff_t position, std::string_view entry) {
-    if (position < 0 || position > static_cast<std::ptrdiff_t>(entries.size())) return false;
-    entries.insert(entries.begin() + position, entry);
-    return true;
-}
-
 // The check inserted at the start of the main block, one string per entry.
 std::array<std::string, 18> StartupCheck(const JobFields& fields) {
     const std::string net = InLiteral(fields.NetDir);
@@ -75,15 +68,14 @@ std::array<std::string, 18> StartupCheck(const JobFields& fields) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    const char* const end = text.data() + text.size();
+    const char* start = text.data();
+    while (start < end) {
+        const char* stop = start;
+        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+        if (stop == end) break;
+        start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
     }
     return lines;
 }
@@ -93,6 +85,11 @@ bool IsInsertedLine(std::string_view line) {
     return first != std::string_view::npos && line.substr(first).starts_with(kLineMarker);
 }
 
+// The insertions happen one after another, each at a position found after the previous one,
+// which shifts the lines behind it. None of the inserted texts equals an anchor, so every
+// position is fixed by an original line, and the text is written in one pass: the header first,
+// then each line followed by what lands behind it. A later insertion behind the same line
+// lands ahead of an earlier one.
 std::optional<std::string> RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
     if (source.find('\0') != std::string_view::npos) return std::nullopt;
@@ -111,36 +108,36 @@ std::optional<std::string> RewriteProject(std::string_view source, const JobFiel
         std::erase_if(entries, IsInsertedLine);
     }
 
+    // Without all three anchors the insertion would land at the top and break the source.
+    const std::ptrdiff_t uses = FirstAnchor(entries, "uses");
+    const std::ptrdiff_t resources = FirstAnchor(entries, "{$R *.RES}");
+    const std::ptrdiff_t begin = LastAnchor(entries, "begin");
+    if (uses == kNotFound || resources == kNotFound || begin == kNotFound) return std::nullopt;
+    // The variable block goes one line past the resource directive, which must not be the last.
+    const std::ptrdiff_t afterResources = resources + 1;
+    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return std::nullopt;
+
     const std::string header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)";
-    const std::string variables = std::string("{*}  Fn : String;").append(kLineEnd)
+    const std::string variables = std::string("{*}VAR").append(kLineEnd)
+                                      .append("{*}  Fn : String;").append(kLineEnd)
                                       .append("{*} TSI : TStartupInfo;").append(kLineEnd)
                                       .append("{*} TPI : TProcessInformation;");
-    const std::array<std::string, 18> check = StartupCheck(fields);
+    const std::string usesEntry = "{*} Windows,SysUtils,";
+    std::string check;
+    for (const std::string& entry : StartupCheck(fields)) (check += entry) += kLineEnd;
 
-    entries.insert(entries.begin(), header);
-
-    // Without all three anchors the insertion would land at the top and break the source.
-    const std::ptrdiff_t a = FirstAnchor(entries, "uses");
-    if (a == kNotFound || !InsertAt(entries, a + 1, "{*} Windows,SysUtils,")) return std::nullopt;
-
-    const std::ptrdiff_t b = FirstAnchor(entries, "{$R *.RES}");
-    if (b == kNotFound || !InsertAt(entries, b + 2, "{*}VAR") || !InsertAt(entries, b + 3, variables))
-        return std::nullopt;
-
-    const std::ptrdiff_t c = LastAnchor(entries, "begin");
-    if (c == kNotFound) return std::nullopt;
-    for (std::size_t i = 0; i < check.size(); ++i) {
-        if (!InsertAt(entries, c + 1 + static_cast<std::ptrdiff_t>(i), check[i])) return std::nullopt;
-    }
-
-    std::size_t size = hasBom ? kUtf8Bom.size() : 0;
+    std::size_t size = (hasBom ? kUtf8Bom.size() : 0) + header.size() + usesEntry.size() + variables.size() + check.size() +
+                       3 * kLineEnd.size();
     for (std::string_view entry : entries) size += entry.size() + kLineEnd.size();
     std::string text;
     text.reserve(size);
     if (hasBom) text += kUtf8Bom;
-    for (std::string_view entry : entries) {
-        text += entry;
-        text += kLineEnd;
+    (text += header) += kLineEnd;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(entries.size()); ++i) {
+        (text += entries[static_cast<std::size_t>(i)]) += kLineEnd;
+        if (i == begin) text += check;
+        if (i == afterResources) (text += variables) += kLineEnd;
+        if (i == uses) (text += usesEntry) += kLineEnd;
     }
     return text;
 }

@@ -187,3 +187,81 @@ TEST(ProjectRewriter, ApostrophesInLiteralsAreDoubled) {
 
 }  // namespace
 }  // namespace pelimar
+
+namespace pelimar {
+namespace {
+
+// The rewrite as a list of lines edited one insertion after another, each position looked up
+// after the previous insertion: the plain reading of the rules, to check the one-pass writer.
+std::optional<std::string> ListModel(std::string_view source, const std::string& stamp) {
+    auto lines = SplitLines(source);
+    std::vector<std::string> list(lines.begin(), lines.end());
+    if (list.empty()) return std::nullopt;
+    if (list[0].find("(* Lines beginning") != std::string::npos) {
+        list.erase(list.begin());
+        std::erase_if(list, [](const std::string& l) { return IsInsertedLine(l); });
+    }
+    auto same = [](const std::string& a, const char* b) {
+        std::string lower = a;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return lower == b;
+    };
+    auto first = [&](const char* anchor) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (same(list[i], anchor)) return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    auto last = [&](const char* anchor) -> std::ptrdiff_t {
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (same(list[i], anchor)) return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    auto insert = [&](std::ptrdiff_t at, std::string entry) {
+        if (at < 0 || at > static_cast<std::ptrdiff_t>(list.size())) return false;
+        list.insert(list.begin() + at, std::move(entry));
+        return true;
+    };
+    const std::string expected = *RewriteProject(ReadGolden("usual/Sales.dpr"), SalesFields(), stamp);
+    const std::vector<std::string_view> golden = SplitLines(expected);
+    insert(0, std::string(golden[0]));
+    const auto a = first("uses");
+    if (a < 0 || !insert(a + 1, std::string(golden[4]))) return std::nullopt;
+    const auto b = first("{$r *.res}");
+    if (b < 0 || !insert(b + 2, "{*}VAR") ||
+        !insert(b + 3, std::string(golden[11]) + "\r\n" + std::string(golden[12]) + "\r\n" + std::string(golden[13])))
+        return std::nullopt;
+    const auto c = last("begin");
+    if (c < 0) return std::nullopt;
+    for (std::size_t i = 0; i < 18; ++i) {
+        std::string entry(golden[15 + i + (i == 0 ? 0 : 2)]);
+        if (i == 0) entry += "\r\n" + std::string(golden[16]) + "\r\n" + std::string(golden[17]);
+        insert(c + 1 + static_cast<std::ptrdiff_t>(i), entry);
+    }
+    std::string text;
+    for (const std::string& l : list) text += l + "\r\n";
+    return text;
+}
+
+TEST(ProjectRewriter, OnePassWriterAgreesWithLineByLineInsertion) {
+    const char* alphabet[] = {"uses", "{$R *.RES}", "begin", "BEGIN", "x", "", "{*} y", "  {*}z",
+                              "(* Lines beginning x *)", "end."};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10u; };
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string source;
+        const std::uint32_t length = 1 + next() % 8;
+        for (std::uint32_t i = 0; i < length; ++i) (source += alphabet[next()]) += "\n";
+        const auto model = ListModel(source, "15.12.2026 10:30:00");
+        const auto actual = RewriteProject(source, SalesFields(), "15.12.2026 10:30:00");
+        ASSERT_EQ(model.has_value(), actual.has_value()) << source;
+        if (model) {
+            ASSERT_EQ(*model, *actual) << source;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 500) << "too few sources were rewritable to compare";
+}
+
+}  // namespace
+}  // namespace pelimar
