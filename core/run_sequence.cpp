@@ -45,6 +45,15 @@ RunOutcome Job::GoButtonClick(const FormInput& input, RunFeedback& feedback) {
     }
 
     FollowBoxes(input);
+    // A name that yields no directory at all would put the files at the root of the drive.
+    const std::pair<bool, Box> underived[] = {{fields_.ProjectDir.empty(), Box::ProjectName}, {fields_.NetDir.empty(), Box::NetDirEdit}};
+    for (const auto& [empty, box] : underived) {
+        if (empty) {
+            feedback.Beep();
+            feedback.FocusBox(box);
+            return RunOutcome::EmptyInput;
+        }
+    }
     EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
     EnsureTrailing(fields_.NetDir, '\\');
     fields_.UpdateName = input.updateName;

@@ -131,5 +131,21 @@ TEST(RunSequence, BoxShowingTheDialogResultIsNotDerivedAgain) {
     EXPECT_EQ(f.job.Fields().NetDir, "\\\\server\\share\\sales\\");
 }
 
+TEST(RunSequence, NamesThatYieldNoDirectoryAreTreatedAsEmpty) {
+    // A full-path service that fails for names that are no paths.
+    struct NoFullPath : FakeSystem {
+        std::string FullPath(const std::string& path) override { return path.find_first_not_of(' ') == std::string::npos ? "" : path; }
+    };
+    NoFullPath system;
+    RecordingFeedback feedback;
+    Job job(system);
+    EXPECT_EQ(job.GoButtonClick({"\"\"", "X:\\sales", "Update", false, false}, feedback), RunOutcome::EmptyInput);
+    EXPECT_EQ(feedback.focus, std::vector<Box>{Box::ProjectName});
+    EXPECT_EQ(job.GoButtonClick({kProject, "  ", "Update", false, false}, feedback), RunOutcome::EmptyInput);
+    EXPECT_EQ(feedback.focus, (std::vector<Box>{Box::ProjectName, Box::NetDirEdit}));
+    EXPECT_EQ(feedback.beeps, 2);
+    EXPECT_TRUE(system.files.empty());
+}
+
 }  // namespace
 }  // namespace pelimar
