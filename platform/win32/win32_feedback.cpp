@@ -1,0 +1,13 @@
+#include "win32_feedback.h"
+
+#include "win32_api.h"
+
+namespace pelimar {
+
+void ShowPlainMessage(const std::string& text, const std::string& caption) {
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+void DefaultBeep() { MessageBeep(0); }
+
+}  // namespace pelimar

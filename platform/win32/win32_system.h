@@ -1,0 +1,42 @@
+#pragma once
+// The core's system services on Windows, through the ANSI (A) functions: the product's text is
+// 8-bit in the system code page.
+
+#include "win32_api.h"
+
+#include <string>
+
+#include "system_services.h"
+
+namespace pelimar {
+
+class Win32System final : public SystemServices {
+public:
+    Win32System();
+
+    std::string TimeStamp() override;
+    void LaunchCompiler(const std::string& source, const std::string& switches) override;
+    PathStyle Paths() const override { return {"\\:", '\\'}; }
+    std::string FullPath(const std::string& path) override;
+    NetworkFamily Network() const override { return network_; }
+    std::optional<std::string> UniversalName(const std::string& absolutePath) override;
+    std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override;
+    std::optional<std::string> ReadFile(const std::string& path) override;
+    bool ReplaceFile(const std::string& path, std::string_view content) override;
+
+private:
+    NetworkFamily network_;
+};
+
+// Pieces of the above, exposed for tests.
+
+// The user's short date, a blank and the user's time format; the date alone at 00:00:00.
+std::string FormatTimeStamp(const SYSTEMTIME& time);
+
+// The parameter string handed to dcc32.exe: a source with a blank goes between double quotes.
+std::string CompilerParameters(const std::string& source, const std::string& switches);
+
+// The 95/98 family has no universal-name service worth asking; everything newer is NT.
+NetworkFamily NetworkFamilyOf(const OSVERSIONINFOA& version);
+
+}  // namespace pelimar
