@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,13 @@ std::optional<std::string> PosixSystem::ReadFile(const std::string& path) {
 
 // The new text goes to a temporary file beside the target, reaches the disk, and only then
 // takes the target's name: a full disk or a lost share never leaves a truncated file.
-bool PosixSystem::ReplaceFile(const std::string& path, std::string_view content) {
+bool PosixSystem::ReplaceFile(const std::string& requested, std::string_view content) {
+    // A link stays a link: its target gets the new text.
+    std::string path = requested;
+    if (char* resolved = realpath(requested.c_str(), nullptr)) {
+        path = resolved;
+        free(resolved);
+    }
     struct stat old {};
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0)) return false;  // read-only stays so

@@ -112,6 +112,17 @@ TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
 }
 
+TEST(PosixFiles, ReplacingThroughALinkWritesItsTarget) {
+    TempDir dir;
+    PosixSystem system;
+    fs::create_directory(dir.path / "real");
+    std::ofstream(dir.path / "real" / "Sales.dpr") << "old";
+    fs::create_symlink("real/Sales.dpr", dir.path / "Sales.dpr");
+    ASSERT_TRUE(system.ReplaceFile((dir.path / "Sales.dpr").string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "Sales.dpr"));
+    EXPECT_EQ(Slurp(dir.path / "real" / "Sales.dpr"), "new");
+}
+
 TEST(PosixFiles, MissingDirectoryOrFileFails) {
     PosixSystem system;
     EXPECT_FALSE(system.ReplaceFile("/nonexistent-dir/x/Update.dpr", "x"));
