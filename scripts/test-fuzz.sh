@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Fuzzes the project rewriter under AddressSanitizer and UndefinedBehaviorSanitizer: builds the
+# libFuzzer target with clang, replays the seed corpus and any saved crash inputs, then runs the
+# fuzzer for a bounded time on a scratch copy of the corpus.
+#   PELIMAR_FUZZ_SECONDS=3600 bash scripts/test-fuzz.sh   # a longer run (default 60 s)
+# A crash input is kept in build/fuzz/ and printed; add it to tests/fuzz/regressions/.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/fuzz"
+seconds=${PELIMAR_FUZZ_SECONDS:-60}
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+finish() {
+  echo "fuzz: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+cxx=$(command -v clang++-14 || command -v clang++ || true)
+if [ -z "$cxx" ]; then
+  echo "clang++ not found: the fuzz target is built only where clang is present"
+  finish
+fi
+
+mkdir -p "$out"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I"$root/core" -I"$root/tests/support")
+build() {
+  local objects=() src obj
+  for src in "$root"/core/*.cpp; do
+    obj="$out/$(basename "$src" .cpp).o"
+    # The core is built with the fuzzer's instrumentation but not its own -Werror: clang may
+    # warn where the project's compiler does not, and that is not this suite's business.
+    "$cxx" "${flags[@]}" -c "$src" -o "$obj" || return 1
+    objects+=("$obj")
+  done
+  "$cxx" "${flags[@]}" -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+    "$root/tests/fuzz/rewriter_fuzz.cpp" "${objects[@]}" -o "$out/rewriter_fuzz"
+}
+if build; then
+  pass "build rewriter_fuzz"
+else
+  fail "build rewriter_fuzz"
+  finish
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Each seed and each saved crash input on its own, so a failure names its file.
+for input in "$root"/tests/fuzz/corpus/* "$root"/tests/fuzz/regressions/*; do
+  [ -f "$input" ] || continue
+  name=${input#"$root"/tests/fuzz/}
+  if log=$("$out/rewriter_fuzz" "$input" 2>&1); then
+    pass "replay $name"
+  else
+    echo "$log" | tail -30
+    fail "replay $name"
+  fi
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/corpus" "$scratch/artifacts"
+cp "$root"/tests/fuzz/corpus/* "$scratch/corpus/"
+log="$out/fuzz.log"
+"$out/rewriter_fuzz" "$scratch/corpus" -max_total_time="$seconds" -max_len=8192 -timeout=20 \
+  -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" >"$log" 2>&1
+rc=$?
+executed=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)
+echo "fuzzer: ${executed:-?} executions in ${seconds} s, corpus $(ls "$scratch/corpus" | wc -l) inputs (log: $log)"
+if [ "$rc" -eq 0 ]; then
+  pass "fuzz ${seconds} s"
+else
+  grep -E 'invariant broken|ERROR:|runtime error|SUMMARY' "$log" | head -20
+  for crash in "$scratch"/artifacts/*; do
+    [ -f "$crash" ] || continue
+    cp "$crash" "$out/"
+    echo "crash input kept as $out/$(basename "$crash"):"
+    od -c "$crash" | head -20
+  done
+  fail "fuzz ${seconds} s"
+fi
+finish

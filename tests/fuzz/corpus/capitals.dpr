@@ -1,0 +1,13 @@
+PROGRAM Inventory;
+
+USES
+  Forms,
+  Stock IN 'Stock.pas' {StockForm};
+
+{$r *.res}
+
+BEGIN
+  Application.Initialize;
+  Application.CreateForm(TStockForm, StockForm);
+  Application.Run;
+END.

@@ -1,0 +1,6 @@
+program Small;
+uses Forms, Main in 'Main.pas';
+{$R *.RES}
+begin
+  Application.Run;
+end.

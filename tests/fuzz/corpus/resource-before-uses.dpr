@@ -1,0 +1,7 @@
+program Back;
+{$R *.RES}
+uses
+  Forms;
+
+begin
+end.

@@ -1,0 +1,9 @@
+program Odd;
+
+uses
+  Forms;
+
+begin
+  Application.Run;
+end.
+{$R *.RES}

@@ -1,0 +1,7 @@
+program Tight;
+uses
+  Forms;
+{$R *.RES}
+begin
+  Application.Run;
+end.
