@@ -38,25 +38,37 @@ const std::string kProjectDir = "C:\\Work\\Sales\\";
 const std::string kProjectFile = "Sales.dpr";
 
 // Field values that have found faults in generators like this one: quotes, markers, anchor
-// texts, line breaks and NULs (which must be refused), empty and long values.
-const std::array<std::string, 9> kNetDirs = {
-    "\\\\server\\share\\sales\\", "\\\\srv\\O'Brien\\apps\\", "Z:\\", "", "\\\\s\\{*}\\",
-    "\\\\s\\a\r\nb\\", std::string("\\\\s\\x\0y\\", 9), "\\\\s\\(* Lines beginning\\", std::string(300, 'n') + "\\"};
-const std::array<std::string, 8> kExeNames = {"Sales.exe", "It's.exe", "", "a b.exe", "x\ry.exe", "begin", "uses", "''"};
-const std::array<std::string, 8> kUpdateNames = {"Update", "Up'd", "", "{*}", "U\n", "{$R *.RES}", "x'", "Upd 2"};
-const std::array<std::string, 8> kStamps = {"15.12.2026 10:30:00", "12/15/26", "", "1.1.2026 *)", "a\r\nb", "{*}",
-                                            "15.12.2026 10:30:00 (* Lines beginning", std::string("\0", 1)};
+// texts, empty and long values; and odd ones the core must refuse (line breaks, NULs).
+template <std::size_t N, std::size_t M>
+struct Choices {
+    std::array<std::string, N> usual;
+    std::array<std::string, M> odd;
+};
+const Choices<8, 4> kNetDirs = {
+    {"\\\\server\\share\\sales\\", "\\\\srv\\O'Brien\\apps\\", "Z:\\", "", "\\\\s\\{*}\\",
+     "\\\\s\\(* Lines beginning\\", std::string(300, 'n') + "\\", "\\\\s\\begin\\"},
+    {"\\\\s\\a\r\nb\\", std::string("\\\\s\\x\0y\\", 9), "\r", "\n"}};
+const Choices<8, 3> kExeNames = {{"Sales.exe", "It's.exe", "", "a b.exe", "begin", "uses", "''", "{$R *.RES}"},
+                                 {"x\ry.exe", std::string("\0", 1), "a\n"}};
+const Choices<8, 3> kUpdateNames = {{"Update", "Up'd", "", "{*}", "{$R *.RES}", "x'", "Upd 2", "(* Lines beginning"},
+                                    {"U\n", "\r\n", std::string("\0", 1)}};
+const Choices<8, 4> kStamps = {{"15.12.2026 10:30:00", "12/15/26", "", "1.1.2026 *)", "{*}",
+                                "15.12.2026 10:30:00 (* Lines beginning", "16.12.2026 11:00:00", "begin"},
+                               {"a\r\nb", std::string("\0", 1), "\r", "\n"}};
 
 const std::string kLaterStamp = "16.12.2026 11:00:00";
 const std::string kLatestStamp = "17.12.2026";
 
-// A value picked by one selector byte: from the table, or with the high bit set, a slice of
-// the input itself, so the fuzzer can put any bytes into a field.
-template <std::size_t N>
-std::string Pick(const std::array<std::string, N>& table, unsigned char selector, std::string_view input) {
-    if ((selector & 0x80) == 0 || input.empty()) return table[selector % N];
-    const std::size_t start = (selector * 7919u) % input.size();
-    return std::string(input.substr(start, selector % 16u));
+// A value picked by one selector byte: mostly a usual one, one time in eight an odd one, and
+// with the high bit set a slice of the input itself, so the fuzzer can put any bytes in a field.
+template <std::size_t N, std::size_t M>
+std::string Pick(const Choices<N, M>& choices, unsigned char selector, std::string_view input) {
+    if ((selector & 0x80) != 0 && !input.empty()) {
+        const std::size_t start = (selector * 7919u) % input.size();
+        return std::string(input.substr(start, selector % 16u));
+    }
+    if ((selector & 0x38) == 0x38) return choices.odd[selector % M];
+    return choices.usual[selector % N];
 }
 
 // Reading rules, written out here rather than borrowed from the code under test.

@@ -1,0 +1,10 @@
+program Odd2;
+
+uses
+  Forms;
+
+begin
+  Application.Run;
+end.
+{$R *.RES}
+
