@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Proves the generated programs: wires a fixture project with pelimar-cli.exe,
+# compiles both generated sources with Free Pascal (Delphi mode, 64-bit Windows)
+# and runs real updates under Wine, with a local folder as the network share.
+# Needs no display. Last line: "proof: N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelimar
+
+passed=0
+failed=0
+
+finish() {
+  echo "proof: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+setup_failed() {
+  echo "proof: set-up failed: $1"
+  failed=$((failed + 1))
+  finish
+}
+
+echo "-- Free Pascal units for 64-bit Windows"
+units=$("$root/scripts/build-fpc-units.sh") || setup_failed "scripts/build-fpc-units.sh did not build the units"
+units=$(tail -1 <<<"$units")
+echo "$units"
+
+echo "-- pelimar-cli.exe (scripts/build-windows.sh x86_64)"
+build_log=$(mktemp)
+if ! "$root/scripts/build-windows.sh" x86_64 >"$build_log" 2>&1; then
+  tail -40 "$build_log"
+  rm -f "$build_log"
+  setup_failed "scripts/build-windows.sh x86_64 failed"
+fi
+rm -f "$build_log"
+cli=$root/build/win64/cli/pelimar-cli.exe
+[ -f "$cli" ] || setup_failed "scripts/build-windows.sh x86_64 made no $cli"
+
+# A prefix of our own: waiting for "every program has ended" then means ours only.
+export WINEPREFIX=${PELIMAR_PROOF_WINEPREFIX:-$cache/wine-proof}
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts when the prefix is created.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$(dirname "$WINEPREFIX")"
+echo "-- Wine prefix $WINEPREFIX"
+timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not prepare $WINEPREFIX"
+timeout 120 wineserver -w || setup_failed "Wine did not settle after wineboot"
+
+PROOF_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelimar-proof.XXXXXX")
+trap 'rm -rf "$PROOF_WORK"' EXIT
+PROOF_SOURCES=$root/tests/proof
+PROOF_UNITS=$units
+PROOF_CLI=$cli
+
+# shellcheck source=../tests/proof/proof-lib.sh
+source "$PROOF_SOURCES/proof-lib.sh"
+# shellcheck source=../tests/proof/scenarios.sh
+source "$PROOF_SOURCES/scenarios.sh"
+
+echo "-- scenarios"
+run_all_scenarios
+passed=$scenarios_passed
+failed=$scenarios_failed
+finish

@@ -1,0 +1,172 @@
+# Helpers for the proof scenarios: generating with pelimar-cli.exe, compiling with
+# Free Pascal for 64-bit Windows, running under Wine, and checking what happened.
+# Sourced by scripts/test-proof.sh, which sets:
+#   PROOF_SOURCES  this folder (Forms.pas, ProofLog.pas, the fixture projects)
+#   PROOF_UNITS    Free Pascal's Windows units (scripts/build-fpc-units.sh)
+#   PROOF_CLI      pelimar-cli.exe
+#   PROOF_WORK     an empty scratch folder
+#   WINEPREFIX     the Wine prefix the scenarios run in
+
+wine64_program=/usr/lib/wine/wine64
+proof_timeout=60
+
+# What went wrong in the current scenario, one entry per fault.
+problems=()
+
+fail() {
+  problems+=("$1")
+}
+
+# The Windows name Wine gives a Unix path (drive Z: is the Unix root).
+win_path() {
+  local path=$1
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+indent() {
+  sed 's/^/      /'
+}
+
+# Waits until every program started in the prefix has ended, detached ones included.
+wait_for_programs() {
+  if ! timeout "$proof_timeout" wineserver -w; then
+    fail "expected every program to end within ${proof_timeout} s; some were still running and were killed"
+    wineserver -k 2>/dev/null
+    return 1
+  fi
+}
+
+# Writes the smallest valid resource file (one empty 32-byte header), which {$R *.RES} needs.
+write_empty_resource() {
+  printf '\x00\x00\x00\x00\x20\x00\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00' >"$1"
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$1"
+}
+
+# compile_program SOURCE OUT_DIR [COMPILER OPTION...]
+# Compiles a program as Delphi code for 64-bit Windows into OUT_DIR. On failure the
+# compiler's errors are reported together with the source lines they point at.
+compile_program() {
+  local source=$1 out=$2
+  shift 2
+  local dir name log
+  dir=$(dirname "$source")
+  name=$(basename "$source" .dpr)
+  write_empty_resource "$dir/$name.RES"
+  mkdir -p "$out/units"
+  if log=$(cd "$dir" && ppcx64 -n -Twin64 -Px86_64 -Mdelphi -WG -ve -Fu"$PROOF_UNITS" \
+      -Fu"$PROOF_SOURCES" -FU"$out/units" -FE"$out" "$@" "$name.dpr" 2>&1); then
+    return 0
+  fi
+  local report="expected $name.dpr (in ${dir#"$PROOF_WORK"/}) to compile; Free Pascal said:"
+  local line file row
+  while IFS= read -r line; do
+    [[ $line =~ (Error|Fatal) ]] || continue
+    report+=$'\n'"  $line"
+    if [[ $line =~ ^([^\(]+)\(([0-9]+),[0-9]+\) ]]; then
+      file=${BASH_REMATCH[1]}
+      row=${BASH_REMATCH[2]}
+      [ -f "$dir/$file" ] && report+=$'\n'"    line $row: $(sed -n "${row}p" "$dir/$file" | tr -d '\r')"
+    fi
+  done <<<"$log"
+  fail "$report"
+  return 1
+}
+
+# wire_project PROJECT_DIR NET_DIR [UPDATE_NAME]
+# Runs the real generator on PROJECT_DIR/Sales.dpr, as a developer would on Windows.
+wire_project() {
+  local project=$1 net=$2 update=${3:-Update}
+  local output rc
+  output=$(cd "$PROOF_WORK" && timeout "$proof_timeout" "$wine64_program" "$PROOF_CLI" \
+    --project "$(win_path "$project/Sales.dpr")" --net-dir "$(win_path "$net")" --update-name "$update" 2>&1)
+  rc=$?
+  if [ "$rc" -ne 0 ]; then
+    fail "expected pelimar-cli.exe to wire $(win_path "$project/Sales.dpr") (exit 0); it exited with $rc:"$'\n'"$(tr -d '\r' <<<"$output" | indent)"
+    return 1
+  fi
+}
+
+# build_release PROJECT_DIR
+# Compiles a wired project as version 1 and version 2, and its update program:
+# PROJECT_DIR/build/v1/Sales.exe, PROJECT_DIR/build/v2/Sales.exe, PROJECT_DIR/build/Update.exe.
+build_release() {
+  local project=$1
+  compile_program "$project/Update.dpr" "$project/build" &&
+    compile_program "$project/Sales.dpr" "$project/build/v1" &&
+    compile_program "$project/Sales.dpr" "$project/build/v2" -dSALES_V2
+}
+
+# new_project NAME FIXTURE [NET_FOLDER_NAME]
+# A fresh project folder NAME/src holding FIXTURE as Sales.dpr, with empty folders
+# NAME/user (the user's machine) and NAME/NET_FOLDER_NAME (the network share).
+# Sets project_dir, user_dir, net_dir.
+new_project() {
+  local name=$1 fixture=$2 net_name=${3:-net}
+  project_dir=$PROOF_WORK/$name/src
+  user_dir=$PROOF_WORK/$name/user
+  net_dir=$PROOF_WORK/$name/$net_name
+  mkdir -p "$project_dir" "$user_dir" "$net_dir"
+  cp "$PROOF_SOURCES/$fixture" "$project_dir/Sales.dpr"
+}
+
+# Empties the user's folder and the network folder for the next scenario.
+clear_machines() {
+  rm -rf "${user_dir:?}"/* "${net_dir:?}"/*
+}
+
+# place FILE DEST WHEN: copies FILE to DEST with the modification time WHEN (touch -d).
+# FileAge counts in two-second steps, so times in a scenario lie minutes apart.
+place() {
+  cp "$1" "$2" && touch -d "$3" "$2"
+}
+
+# start_user_program ANSWERS [FILE_TO_DELETE_AFTER_ANSWER]
+# Starts the user's Sales.exe with the scripted answers and waits until it and
+# everything it started have ended. The proof log is then in $proof_log.
+start_user_program() {
+  local answers=$1 doomed=${2:-}
+  proof_log=$PROOF_WORK/proof.log
+  : >"$proof_log"
+  local doomed_win=
+  [ -z "$doomed" ] || doomed_win=$(win_path "$doomed")
+  (cd "$user_dir" && PELIMAR_PROOF_LOG=$(win_path "$proof_log") PELIMAR_PROOF_ANSWER=$answers \
+    PELIMAR_PROOF_DELETE_AFTER_ANSWER=$doomed_win timeout "$proof_timeout" "$wine64_program" "$user_dir/Sales.exe")
+  wait_for_programs
+}
+
+# The proof log with the two folders written as <user> and <net>.
+trace() {
+  local line
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    line=${line//"$(win_path "$user_dir")"/<user>}
+    line=${line//"$(win_path "$net_dir")"/<net>}
+    printf '%s\n' "$line"
+  done <"$proof_log"
+}
+
+# expect_trace WHAT EXPECTED_LINES: the programs' log must read exactly EXPECTED_LINES.
+expect_trace() {
+  local what=$1 expected=$2 actual
+  actual=$(trace)
+  if [ "$actual" != "$expected" ]; then
+    fail "expected $what; the programs recorded something else."$'\n'"    expected:"$'\n'"$(indent <<<"$expected")"$'\n'"    happened:"$'\n'"$(indent <<<"${actual:-(nothing)}")"
+  fi
+}
+
+# expect_same_file WHAT FILE REFERENCE
+expect_same_file() {
+  local what=$1 file=$2 reference=$3
+  if [ ! -f "$file" ]; then
+    fail "expected $what: ${file#"$PROOF_WORK"/} to exist; it does not"
+  elif ! cmp -s "$file" "$reference"; then
+    fail "expected $what: ${file#"$PROOF_WORK"/} to equal ${reference#"$PROOF_WORK"/}; it differs"
+  fi
+}
+
+# expect_no_file WHAT FILE
+expect_no_file() {
+  if [ -e "$2" ]; then
+    fail "expected $1: ${2#"$PROOF_WORK"/} not to exist; it does"
+  fi
+}
