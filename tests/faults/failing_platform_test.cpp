@@ -1,0 +1,73 @@
+// A write that the platform layer refuses, seen through the whole run on the real file system.
+
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "native_system.h"
+#include "project_folder.h"
+
+namespace pelimar {
+namespace {
+
+using namespace testing;
+
+// The machine's own services, except that replacing the file whose name ends in `failing`
+// fails and compiler launches are only recorded.
+class FailingWrites final : public SystemServices {
+public:
+    explicit FailingWrites(std::string failing) : failing_(std::move(failing)) {}
+
+    std::vector<Launch> launches;
+    std::vector<std::string> refused;
+
+    std::string TimeStamp() override { return native_.TimeStamp(); }
+    void LaunchCompiler(const std::string& source, const std::string& switches) override { launches.push_back({source, switches}); }
+    PathStyle Paths() const override { return native_.Paths(); }
+    std::string FullPath(const std::string& path) override { return native_.FullPath(path); }
+    NetworkFamily Network() const override { return native_.Network(); }
+    std::optional<std::string> UniversalName(const std::string& path) override { return native_.UniversalName(path); }
+    std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return native_.ConnectedDiskResources(); }
+    std::optional<std::string> ReadFile(const std::string& path) override { return native_.ReadFile(path); }
+    bool ReplaceFile(const std::string& path, std::string_view content) override {
+        if (path.ends_with(failing_)) {
+            refused.push_back(path);
+            return false;
+        }
+        return native_.ReplaceFile(path, content);
+    }
+
+private:
+    NativeSystem native_;
+    std::string failing_;
+};
+
+TEST(FailingPlatformWrite, TheRunStopsAtTheFailedStepAndTheProjectKeepsEveryByte) {
+    const struct {
+        const char* failing;
+        RunOutcome outcome;
+        const char* message;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"Update.dpr", RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}},
+        {"Sales.dpr", RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+    };
+    const std::string source = ReadGolden("usual/Sales.dpr");
+    for (const auto& c : cases) {
+        ProjectFolder folder;
+        Spill(folder / "Sales.dpr", source);
+        FailingWrites system(c.failing);
+        const RunResult run = RunJob(system, folder / "Sales.dpr", true);
+        EXPECT_EQ(run.outcome, c.outcome) << c.failing;
+        EXPECT_EQ(run.messages, std::vector<std::string>{c.message}) << c.failing;
+        EXPECT_EQ(system.refused.size(), 1u) << c.failing;
+        EXPECT_EQ(Slurp(folder / "Sales.dpr"), source) << c.failing;
+        EXPECT_EQ(folder.Names(), c.names) << c.failing;
+        // The update program is compiled once written; the project never, as it was not rewritten.
+        const bool updateWritten = c.outcome == RunOutcome::ModifyFailed;
+        EXPECT_EQ(system.launches.size(), updateWritten ? 1u : 0u) << c.failing;
+        for (const Launch& launch : system.launches) EXPECT_EQ(launch.switches, "/Q/CC") << c.failing;
+    }
+}
+
+}  // namespace
+}  // namespace pelimar

@@ -1,0 +1,211 @@
+// Writes that the file system refuses: a full disk, a write cut off midway, an immutable folder
+// or file, a read-only file. Each must leave the project byte-identical, no temporary file
+// behind, and the run must name the failed step. Immutable files and small disks need root.
+
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "posix_system.h"
+#include "project_folder.h"
+#include "project_rewriter.h"
+
+namespace pelimar {
+namespace {
+
+using namespace testing;
+
+// Undoes what a test did to the machine, last first, however the test ends.
+class Undo {
+public:
+    Undo() = default;
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    ~Undo() {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)();
+    }
+    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+
+private:
+    std::vector<std::function<void()>> steps_;
+};
+
+bool SetImmutable(const fs::path& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+bool MakeImmutable(const fs::path& path, Undo& undo) {
+    if (!SetImmutable(path, true)) return false;
+    undo.Add([path] { SetImmutable(path, false); });
+    return true;
+}
+
+// A 64 KiB disk mounted over the (empty) folder.
+bool MountSmallDisk(const fs::path& folder, Undo& undo) {
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    undo.Add([folder] {
+        if (umount2(folder.c_str(), 0) != 0) umount2(folder.c_str(), MNT_DETACH);
+    });
+    return true;
+}
+
+void FillDisk(const fs::path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0) close(fd);
+}
+
+// Files may grow to `limit` bytes; a write past it fails with EFBIG instead of a signal.
+bool LimitFileSize(rlim_t limit, Undo& undo) {
+    rlimit old{};
+    if (getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    undo.Add([old, oldHandler] {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    const rlimit small{limit, old.rlim_max};
+    return setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+const std::string& UsualSource() {
+    static const std::string source = ReadGolden("usual/Sales.dpr");
+    return source;
+}
+
+// The usual project with a main block of about 40 KB, more than a 64 KiB disk has left after it.
+const std::string& LargeSource() {
+    static const std::string source = [] {
+        std::string text = UsualSource();
+        std::string statements;
+        while (statements.size() < 40000) statements += "  Application.ProcessMessages;\r\n";
+        return text.insert(text.find("  Application.Run;"), statements);
+    }();
+    return source;
+}
+
+struct Fault {
+    const char* name;
+    bool needsRoot;
+    const std::string& (*source)();
+    // Puts the fault in place around the project file; false when this machine cannot.
+    std::function<bool(const fs::path& folder, Undo& undo)> before;
+    std::function<bool(const fs::path& folder, Undo& undo)> after;
+    RunOutcome outcome;
+    const char* message;
+    std::vector<std::string> names;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+bool Nothing(const fs::path&, Undo&) { return true; }
+
+const Fault kFaults[] = {
+    {"ProjectReadOnly", false, UsualSource, Nothing,
+     [](const fs::path& folder, Undo&) { return chmod((folder / "Sales.dpr").c_str(), 0444) == 0; },
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+    {"ProjectImmutable", true, UsualSource, Nothing,
+     [](const fs::path& folder, Undo& undo) { return MakeImmutable(folder / "Sales.dpr", undo); },
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+    {"FolderImmutable", true, UsualSource, Nothing,
+     [](const fs::path& folder, Undo& undo) { return MakeImmutable(folder, undo); },
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}},
+    {"UpdateProgramReadOnly", false, UsualSource, Nothing,
+     [](const fs::path& folder, Undo&) {
+         Spill(folder / "Update.dpr", "old");
+         return chmod((folder / "Update.dpr").c_str(), 0444) == 0;
+     },
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
+    {"UpdateProgramImmutable", true, UsualSource, Nothing,
+     [](const fs::path& folder, Undo& undo) {
+         Spill(folder / "Update.dpr", "old");
+         return MakeImmutable(folder / "Update.dpr", undo);
+     },
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
+    {"UpdateProgramIsAFolder", false, UsualSource, Nothing,
+     [](const fs::path& folder, Undo&) { return fs::create_directory(folder / "Update.dpr"); },
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
+    {"DiskFullBeforeTheRun", true, UsualSource, MountSmallDisk,
+     [](const fs::path& folder, Undo&) {
+         FillDisk(folder / "filler");
+         return true;
+     },
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "filler"}},
+    {"ProjectLargerThanTheSpaceLeft", true, LargeSource, MountSmallDisk, Nothing,
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+    {"WriteCutOffMidway", false, LargeSource, Nothing,
+     [](const fs::path&, Undo& undo) { return LimitFileSize(16384, undo); },
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+};
+
+class WriteFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
+    const Fault& fault = GetParam();
+    if (fault.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root";
+    ProjectFolder folder;
+    Undo undo;
+    if (!fault.before(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
+    const std::string& source = fault.source();
+    Spill(folder / "Sales.dpr", source);
+    ASSERT_EQ(Slurp(folder / "Sales.dpr"), source);
+    if (!fault.after(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
+
+    PosixSystem system;
+    const RunResult run = RunJob(system, folder / "Sales.dpr");
+
+    EXPECT_EQ(run.outcome, fault.outcome);
+    EXPECT_EQ(run.messages, std::vector<std::string>{fault.message});
+    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
+    EXPECT_EQ(folder.Names(), fault.names);
+    if (fault.outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
+        EXPECT_EQ(Slurp(folder / "Update.dpr"), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& row) { return std::string(row.param.name); });
+
+// With the folder closed to writing, the project step fails on its own, not only behind the
+// update program's.
+TEST(WriteFaultDirect, ImmutableFolderFailsTheProjectStep) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ProjectFolder folder;
+    Spill(folder / "Sales.dpr", UsualSource());
+    Undo undo;
+    if (!MakeImmutable(folder.Path(), undo)) GTEST_SKIP() << "no immutable flag on this file system";
+    JobFields fields;
+    fields.ProjectDir = folder.Path().string() + "/";
+    fields.ProjectFile = "Sales.dpr";
+    fields.ExeName = "Sales.exe";
+    fields.NetDir = "\\\\server\\share\\sales\\";
+    fields.UpdateName = "Update";
+    PosixSystem system;
+    EXPECT_FALSE(ModifyProject(fields, false, system));
+    EXPECT_EQ(Slurp(folder / "Sales.dpr"), UsualSource());
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Sales.dpr"});
+}
+
+}  // namespace
+}  // namespace pelimar

@@ -1,0 +1,76 @@
+#pragma once
+// A project folder in the temporary directory, and a run of the "Do It!" sequence on it.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "run_sequence.h"
+
+namespace pelimar::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void Spill(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class ProjectFolder {
+public:
+    ProjectFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("pelimar-faults-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~ProjectFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ProjectFolder(const ProjectFolder&) = delete;
+    ProjectFolder& operator=(const ProjectFolder&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+    // Every name in the folder, hidden ones included: a left-over temporary file shows here.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+struct RunResult {
+    RunOutcome outcome;
+    std::vector<std::string> messages;
+};
+
+// Presses "Do It!" with the project box naming `project` and the update name "Update".
+inline RunResult RunJob(SystemServices& system, const fs::path& project, bool compile = false) {
+    Job job(system);
+    RecordingFeedback feedback;
+    FormInput input;
+    input.projectName = project.string();
+    input.netDir = "\\\\server\\share\\sales\\";
+    input.updateName = "Update";
+    input.dprCompile = compile;
+    input.updCompile = compile;
+    RunResult result{job.GoButtonClick(input, feedback), {}};
+    for (const RecordedMessage& message : feedback.messages) result.messages.push_back(message.text);
+    return result;
+}
+
+}  // namespace pelimar::testing
