@@ -1,0 +1,237 @@
+#include "pelimar_driver.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pelimar::gui_testing {
+
+namespace {
+
+std::string FullPath(const std::string& path) {
+    char buffer[MAX_PATH * 4];
+    std::string native = path;
+    for (char& c : native) {
+        if (c == '/') c = '\\';
+    }
+    const DWORD length = GetFullPathNameA(native.c_str(), sizeof buffer, buffer, nullptr);
+    return length == 0 || length >= sizeof buffer ? native : std::string(buffer, length);
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Without a window manager, Wine draws a window's frame itself only when told to; the caption
+// tests need that frame, and all tests need the same activation behaviour.
+void LetWineDrawFrames() {
+    if (!UnderWine()) return;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    for (const char* name : {"Decorated", "Managed"}) {
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+    }
+    RegCloseKey(key);
+}
+
+struct WindowSearch {
+    DWORD processId;
+    std::string className;
+    std::string caption;
+    bool anyCaption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM search) {
+    auto& wanted = *reinterpret_cast<WindowSearch*>(search);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != wanted.processId || !IsWindowVisible(window) || ClassOf(window) != wanted.className) return TRUE;
+    if (!wanted.anyCaption && TextOf(window) != wanted.caption) return TRUE;
+    wanted.found = window;
+    return FALSE;
+}
+
+HWND FindTopLevel(DWORD processId, const std::string& className, const std::string& caption) {
+    WindowSearch search{processId, className, caption, caption.empty(), nullptr};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<Control>*>(list)->push_back({window, ClassOf(window), TextOf(window)});
+    return TRUE;
+}
+
+}  // namespace
+
+std::string PelimarExe() { return FullPath(PELIMAR_EXE); }
+std::string StandInDir() { return FullPath(PELIMAR_STAND_IN_DIR); }
+
+std::string ClassOf(HWND window) {
+    char name[256];
+    const int length = GetClassNameA(window, name, sizeof name);
+    return std::string(name, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+std::string TextOf(HWND window) {
+    // WM_GETTEXT rather than GetWindowText: the latter does not ask other processes' controls.
+    const auto length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const auto copied = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+RECT RectIn(HWND window, HWND reference) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, reference, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+Folder::Folder() {
+    static int count = 0;
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    path_ = std::string(temp) + "pelimar-gui-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+    if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
+}
+
+Folder::~Folder() {
+    WIN32_FIND_DATAA entry;
+    const HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            SetFileAttributesA(File(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(File(name).c_str());
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path_.c_str());
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
+    LetWineDrawFrames();
+    // The program inherits the environment; the stand-in compiler inherits it from the program.
+    char path[32768];
+    const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
+    const std::string oldPath = length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+    const std::string standIn = StandInDir();
+    if (oldPath.rfind(standIn + ";", 0) != 0) SetEnvironmentVariableA("PATH", (standIn + ";" + oldPath).c_str());
+    SetEnvironmentVariableA("PELIMAR_DCC32_LOG", log_.c_str());
+
+    std::string commandLine = '"' + PelimarExe() + '"';
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_)) {
+        throw std::runtime_error("cannot start " + PelimarExe());
+    }
+    WaitForInputIdle(process_.hProcess, 10000);
+    WaitUntil([&] { return (window_ = FindTopLevel(process_.dwProcessId, "TMainForm", "Pelimar")) != nullptr; });
+    if (window_ == nullptr) throw std::runtime_error("Pelimar's window did not appear");
+    // Shown and with the focus where the program put it, before any test looks.
+    WaitUntil([&] { return Focus() != nullptr; });
+}
+
+PelimarProcess::~PelimarProcess() {
+    if (Running()) {
+        if (IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    DeleteFileA(log_.c_str());
+}
+
+std::vector<Control> PelimarProcess::Children() const {
+    std::vector<Control> children;
+    EnumChildWindows(window_, CollectChild, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+HWND PelimarProcess::Find(const std::string& className, const std::string& text) const {
+    for (const Control& child : Children()) {
+        if (child.className == className && child.text == text) return child.window;
+    }
+    return nullptr;
+}
+
+HWND PelimarProcess::Edit(int index) const {
+    int seen = 0;
+    for (const Control& child : Children()) {
+        if (child.className == "Edit" && seen++ == index) return child.window;
+    }
+    return nullptr;
+}
+
+HWND PelimarProcess::BrowseButton(HWND edit) const { return FindWindowExA(edit, nullptr, "Button", nullptr); }
+
+HWND PelimarProcess::Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool PelimarProcess::WaitForFocus(HWND control) const {
+    return WaitUntil([&] { return Focus() == control; }, 5s);
+}
+
+void PelimarProcess::PostKey(HWND target, UINT virtualKey) const {
+    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    PostMessageA(target, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(1 | (scanCode << 16)));
+    PostMessageA(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(1 | (scanCode << 16) | (3u << 30)));
+}
+
+void PelimarProcess::Click(HWND button) const { PostMessageA(button, BM_CLICK, 0, 0); }
+
+std::optional<MessageBoxSeen> PelimarProcess::WaitForDialog(const std::string& caption) const {
+    HWND dialog = nullptr;
+    if (!WaitUntil([&] { return (dialog = FindTopLevel(process_.dwProcessId, "#32770", caption)) != nullptr; })) {
+        return std::nullopt;
+    }
+    // A message box's text is the static control with ID 0xFFFF.
+    const HWND text = GetDlgItem(dialog, 0xFFFF);
+    return MessageBoxSeen{dialog, TextOf(dialog), text != nullptr ? TextOf(text) : std::string()};
+}
+
+bool PelimarProcess::DialogShown() const { return FindTopLevel(process_.dwProcessId, "#32770", {}) != nullptr; }
+
+bool PelimarProcess::Press(HWND dialog, int buttonId) const {
+    const HWND button = GetDlgItem(dialog, buttonId);
+    if (button == nullptr) return false;
+    Click(button);
+    return WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+bool PelimarProcess::WaitForExit() const { return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0; }
+
+bool PelimarProcess::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+std::vector<std::string> PelimarProcess::CompilerLaunches() const {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadBytes(log_));
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace pelimar::gui_testing

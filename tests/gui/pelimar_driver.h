@@ -1,0 +1,110 @@
+#pragma once
+// Starts the real Pelimar.exe and looks at it from outside, the way assistive technology does:
+// window classes, texts and rectangles, the focus, message boxes, and messages sent or posted
+// to its controls. Nothing here reaches into the program's memory.
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelimar::gui_testing {
+
+using namespace std::chrono_literals;
+
+// Polls `done` until it holds or `timeout` has passed; true when it held.
+template <typename Condition>
+bool WaitUntil(Condition done, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::string ClassOf(HWND window);
+std::string TextOf(HWND window);
+// A window's rectangle in the client coordinates of `reference`.
+RECT RectIn(HWND window, HWND reference);
+
+struct Control {
+    HWND window;
+    std::string className;
+    std::string text;
+};
+
+// A temporary folder, removed with everything in it.
+class Folder {
+public:
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    // Without a trailing backslash.
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& content);
+
+struct MessageBoxSeen {
+    HWND window;
+    std::string caption;
+    std::string text;
+};
+
+// One Pelimar.exe, with the stand-in dcc32.exe first on its PATH. Closed when this ends.
+class PelimarProcess {
+public:
+    PelimarProcess();
+    ~PelimarProcess();
+    PelimarProcess(const PelimarProcess&) = delete;
+    PelimarProcess& operator=(const PelimarProcess&) = delete;
+
+    HWND Window() const { return window_; }
+    // Every window inside the main window, in the order EnumChildWindows gives them.
+    std::vector<Control> Children() const;
+    HWND Find(const std::string& className, const std::string& text) const;
+    // The three edit boxes of the panel, in their order: project, network, update name.
+    HWND Edit(int index) const;
+    // The browse button inside an edit box.
+    HWND BrowseButton(HWND edit) const;
+
+    HWND Focus() const;
+    bool WaitForFocus(HWND control) const;
+    // A key as the keyboard would deliver it: posted, so that it passes the dialog manager.
+    void PostKey(HWND target, UINT virtualKey) const;
+    void Click(HWND button) const;
+
+    // A window of this process with class "#32770" (message boxes and common dialogs).
+    std::optional<MessageBoxSeen> WaitForDialog(const std::string& caption = {}) const;
+    bool DialogShown() const;
+    // Presses a dialog's button and waits for the dialog to go.
+    bool Press(HWND dialog, int buttonId) const;
+
+    bool WaitForExit() const;
+    bool Running() const;
+
+    // Lines the stand-in compiler recorded.
+    std::vector<std::string> CompilerLaunches() const;
+    std::string CompilerLog() const { return log_; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+    Folder logFolder_;
+    std::string log_;
+};
+
+// Where the tests find the window program and the stand-in compiler.
+std::string PelimarExe();
+std::string StandInDir();
+
+}  // namespace pelimar::gui_testing

@@ -1,0 +1,218 @@
+// "Do It!" on the real program: what it refuses, what it writes, what it reports, which
+// compilers it starts; and the project box's file dialog feeding a run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "golden.h"
+#include "pelimar_driver.h"
+
+namespace pelimar::gui_testing {
+namespace {
+
+using pelimar::testing::ReadGolden;
+using pelimar::testing::SameBytes;
+
+constexpr char kNetDir[] = "\\\\server\\share\\sales";
+
+void SetText(HWND control, const std::string& text) {
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The file without its first line, which holds the time of the run.
+std::string AfterFirstLine(const std::string& text) {
+    const std::size_t end = text.find("\r\n");
+    return end == std::string::npos ? std::string() : text.substr(end + 2);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find("\r\n")); }
+
+::testing::AssertionResult MatchesGoldenButTime(const std::string& golden, const std::string& actual,
+                                                const std::string& before, const std::string& after) {
+    const std::string first = FirstLine(actual);
+    if (!first.starts_with(before) || !first.ends_with(after) || first.size() <= before.size() + after.size()) {
+        return ::testing::AssertionFailure() << "first line [" << first << "]";
+    }
+    return SameBytes(AfterFirstLine(ReadGolden(golden)), AfterFirstLine(actual));
+}
+
+std::string Quoted(const std::string& path) { return path.find(' ') == std::string::npos ? path : '"' + path + '"'; }
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override { WriteBytes(folder.File("Sales.dpr"), ReadGolden("usual/Sales.dpr")); }
+
+    // Presses "Do It!", reads the message box it shows and closes it.
+    MessageBoxSeen DoIt() {
+        pelimar.Click(pelimar.Find("Button", "Do It!"));
+        const auto box = pelimar.WaitForDialog();
+        if (!box) {
+            ADD_FAILURE() << "no message box";
+            return {};
+        }
+        EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+        return *box;
+    }
+
+    Folder folder;
+    PelimarProcess pelimar;
+};
+
+struct EmptyBox {
+    const char* name;
+    bool project, netDir, update;
+    int focusedEdit;
+};
+
+constexpr EmptyBox kEmptyBoxes[] = {
+    {"all empty", false, false, false, 0},
+    {"network box empty", true, false, true, 1},
+    {"update name emptied", true, true, false, 2},
+};
+
+TEST_F(Run, EmptyBoxMovesTheFocusThereWithoutAMessage) {
+    for (const EmptyBox& row : kEmptyBoxes) {
+        SCOPED_TRACE(row.name);
+        SetText(pelimar.Edit(0), row.project ? folder.File("Sales.dpr") : "");
+        SetText(pelimar.Edit(1), row.netDir ? kNetDir : "");
+        SetText(pelimar.Edit(2), row.update ? "Update" : "");
+        // Clicking takes the focus to the button first, so the move to the box is seen.
+        pelimar.Click(pelimar.Find("Button", "Do It!"));
+        EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(row.focusedEdit)));
+        EXPECT_FALSE(pelimar.DialogShown());
+    }
+    EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr")) << "no file is touched";
+    EXPECT_TRUE(pelimar.CompilerLaunches().empty());
+}
+
+struct Ticks {
+    const char* name;
+    bool recompileProject;
+    bool compileUpdate;
+    const char* results;
+};
+
+constexpr Ticks kTicks[] = {
+    {"both", true, true, "Done!           "},
+    {"project only", true, false, "Done!\rPlease compile Update.dpr"},
+    {"update only", false, true, "Done!\rPlease recompile Sales.dpr"},
+    {"neither", false, false, "Done!\rPlease compile Update.dpr and recompile Sales.dpr"},
+};
+
+class FullRun : public Run, public ::testing::WithParamInterface<Ticks> {};
+
+TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
+    const Ticks& ticks = GetParam();
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(1), kNetDir);
+    if (ticks.recompileProject) SendMessageA(pelimar.Find("Button", "Recompile Project"), BM_CLICK, 0, 0);
+    if (ticks.compileUpdate) SendMessageA(pelimar.Find("Button", "Compile Update Program"), BM_CLICK, 0, 0);
+
+    const MessageBoxSeen box = DoIt();
+    EXPECT_EQ(box.caption, "Results");
+    EXPECT_EQ(box.text, ticks.results);
+
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", ReadBytes(folder.File("Update.dpr")), "{created ",
+                                     " by Pelimar}"));
+
+    std::vector<std::string> expected;
+    if (ticks.compileUpdate) expected.push_back(Quoted(folder.File("Update")) + " /Q/CC");
+    if (ticks.recompileProject) expected.push_back(Quoted(folder.File("Sales.exe")) + " /Q");
+    // The compilers run on their own; nobody waits for them.
+    WaitUntil([&] { return pelimar.CompilerLaunches().size() >= expected.size(); });
+    std::vector<std::string> launches = pelimar.CompilerLaunches();
+    std::sort(launches.begin(), launches.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(launches, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, FullRun, ::testing::ValuesIn(kTicks), [](const auto& test) {
+    std::string name = test.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
+
+TEST_F(Run, SecondRunReplacesTheFirstInsertion) {
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(1), kNetDir);
+    EXPECT_EQ(DoIt().caption, "Results");
+    EXPECT_EQ(DoIt().caption, "Results");
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+}
+
+TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
+    const std::string update = "{ kept }\r\n";
+    WriteBytes(folder.File("Update.dpr"), update);
+    ASSERT_TRUE(SetFileAttributesA(folder.File("Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY));
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(1), kNetDir);
+    SendMessageA(pelimar.Find("Button", "Recompile Project"), BM_CLICK, 0, 0);
+
+    const MessageBoxSeen box = DoIt();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Could not create Update");
+    EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr"));
+    EXPECT_EQ(ReadBytes(folder.File("Update.dpr")), update);
+    EXPECT_TRUE(pelimar.CompilerLaunches().empty());
+}
+
+// Opens the project box's file dialog with its browse button and returns the dialog.
+HWND OpenProjectDialog(const PelimarProcess& pelimar) {
+    pelimar.Click(pelimar.BrowseButton(pelimar.Edit(0)));
+    const auto dialog = pelimar.WaitForDialog("Select Delphi Project");
+    return dialog ? dialog->window : nullptr;
+}
+
+// Types a name into a file dialog's file-name box, as the user would, and presses Open.
+bool ChooseFile(const PelimarProcess& pelimar, HWND dialog, const std::string& path) {
+    constexpr int kFileNameCombo = 0x47C;  // cmb13
+    constexpr int kFileNameEdit = 0x480;   // edt1
+    HWND name = FindWindowExA(GetDlgItem(dialog, kFileNameCombo), nullptr, "Edit", nullptr);
+    if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
+    if (name == nullptr) return false;
+    SetText(name, path);
+    return pelimar.Press(dialog, IDOK);
+}
+
+TEST_F(Run, FileChosenInTheDialogFeedsTheRun) {
+    const HWND dialog = OpenProjectDialog(pelimar);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder.File("Sales.dpr")));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), folder.File("Sales.dpr"));
+    EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(0)));
+
+    SetText(pelimar.Edit(1), kNetDir);
+    const MessageBoxSeen box = DoIt();
+    EXPECT_EQ(box.text, "Done!\rPlease compile Update.dpr and recompile Sales.dpr");
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", ReadBytes(folder.File("Update.dpr")), "{created ",
+                                     " by Pelimar}"));
+}
+
+TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
+    WriteBytes(folder.File("My Sales.dpr"), ReadGolden("usual/Sales.dpr"));
+    const HWND dialog = OpenProjectDialog(pelimar);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder.File("My Sales.dpr")));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder.File("My Sales.dpr") + '"');
+
+    SetText(pelimar.Edit(1), kNetDir);
+    EXPECT_EQ(DoIt().text, "Done!\rPlease compile Update.dpr and recompile My Sales.dpr");
+    EXPECT_NE(ReadBytes(folder.File("My Sales.dpr")), ReadGolden("usual/Sales.dpr"));
+}
+
+TEST_F(Run, CancelledFileDialogLeavesTheBoxAsItWas) {
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    const HWND dialog = OpenProjectDialog(pelimar);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), folder.File("Sales.dpr"));
+}
+
+}  // namespace
+}  // namespace pelimar::gui_testing

@@ -1,0 +1,284 @@
+#include "main_form.h"
+
+#include <commctrl.h>
+
+#include "control_ids.h"
+#include "dpi.h"
+#include "guarded.h"
+#include "main_panel.h"
+#include "win32_feedback.h"
+
+namespace pelimar::ui {
+
+namespace {
+
+constexpr char kWindowClass[] = "TMainForm";
+constexpr char kCaption[] = "Pelimar";
+constexpr char kFontFace[] = "MS Sans Serif";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kTabStop = WS_TABSTOP | WS_GROUP;
+
+const std::string kProjectFilter("Delphi Projects (*.dpr)\0*.dpr\0All Files (*.*)\0*.*\0",
+                                 sizeof "Delphi Projects (*.dpr)\0*.dpr\0All Files (*.*)\0*.*\0");
+
+std::string WindowText(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool IsTicked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+}  // namespace
+
+const TMainForm::ControlRow TMainForm::kControls[] = {
+    {&TMainForm::MainPanel, kPanelClass, "", kChild | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, IDP_MAIN_PANEL,
+     layout::kMainPanel},
+    {&TMainForm::Label2, "Static", "Project", kChild | SS_LEFTNOWORDWRAP, 0, IDT_PROJECT, layout::kLabel2},
+    {&TMainForm::ProjectName, "Edit", "", kChild | kTabStop | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE,
+     IDE_PROJECT_NAME, layout::kProjectName},
+    {&TMainForm::Label1, "Static", "Path to Network Files", kChild | SS_LEFTNOWORDWRAP, 0, IDT_NET_DIR,
+     layout::kLabel1},
+    {&TMainForm::NetDirEdit, "Edit", "", kChild | kTabStop | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE,
+     IDE_NET_DIR, layout::kNetDirEdit},
+    {&TMainForm::Label3, "Static", "Update Program Name", kChild | SS_LEFTNOWORDWRAP, 0, IDT_UPDATE_NAME,
+     layout::kLabel3},
+    {&TMainForm::UpdateEdit, "Edit", "Update", kChild | kTabStop | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IDE_UPDATE_NAME,
+     layout::kUpdateEdit},
+    {&TMainForm::GoButton, "Button", "Do It!", kChild | kTabStop | BS_PUSHBUTTON, 0, IDB_GO, layout::kGoButton},
+    {&TMainForm::CancelButton, "Button", "Close", kChild | kTabStop | BS_PUSHBUTTON, 0, IDB_CLOSE,
+     layout::kCancelButton},
+    {&TMainForm::DPRCompile, "Button", "Recompile Project", kChild | kTabStop | BS_AUTOCHECKBOX, 0, IDX_DPR_COMPILE,
+     layout::kDPRCompile},
+    {&TMainForm::UpdCompile, "Button", "Compile Update Program", kChild | kTabStop | BS_AUTOCHECKBOX, 0,
+     IDX_UPD_COMPILE, layout::kUpdCompile},
+};
+
+// What a run shows and where it moves the focus, in this window.
+class WindowFeedback final : public RunFeedback {
+public:
+    explicit WindowFeedback(const TMainForm& form) : form_(form) {}
+    void ShowMessage(const std::string& text, const std::string& caption) override { ShowPlainMessage(text, caption); }
+    void Beep() override { DefaultBeep(); }
+    void FocusBox(Box box) override { SetFocus(form_.BoxControl(box)); }
+
+private:
+    const TMainForm& form_;
+};
+
+TMainForm::TMainForm(SystemServices& system)
+    : job_(system),
+      projectBox_({BrowseKind::File, "Select Delphi Project", kProjectFilter}),
+      netDirBox_({BrowseKind::Directory, "Select Network Directory", {}}) {}
+
+TMainForm::~TMainForm() {
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+bool TMainForm::Create(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_PELIMAR), IMAGE_ICON, 0, 0,
+                                                      LR_DEFAULTSIZE | LR_SHARED));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_PELIMAR), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                        LR_SHARED));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExA(&windowClass) == 0 || !RegisterPanelClass(instance)) return false;
+    return CreateWindowExA(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                           nullptr, nullptr, instance, this) != nullptr;
+}
+
+void TMainForm::Show(int showCommand) {
+    ShowWindow(window_, showCommand);
+    SetFocus(focus_);
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Guarded([&] {
+        if (message == WM_NCCREATE) {
+            auto* self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+            self->window_ = window;
+            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        }
+        auto* self = reinterpret_cast<TMainForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+        const LRESULT result = self->HandleMessage(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            self->window_ = nullptr;
+        }
+        return result;
+    });
+}
+
+LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate() ? 0 : -1;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return ControlColours(reinterpret_cast<HDC>(wParam));
+    case WM_ACTIVATE:
+        OnActivate(wParam);
+        return 0;
+    case WM_SETFOCUS:
+        if (focus_ != nullptr) SetFocus(focus_);
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    LRESULT result = 0;
+    if (HandleCaptionMessage(window_, message, wParam, lParam, result)) return result;
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+bool TMainForm::OnCreate() {
+    DisableSystemFrameRendering(window_);
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window_, GWLP_HINSTANCE));
+    for (const ControlRow& row : kControls) {
+        const HWND parent = row.control == &TMainForm::MainPanel ? window_ : MainPanel;
+        this->*row.control = CreateWindowExA(row.exStyle, row.className, row.text, row.style, 0, 0, 0, 0, parent,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
+        if (this->*row.control == nullptr) return false;
+    }
+    projectBox_.Attach(ProjectName, [this](HWND sender, std::string& name, bool& action) {
+        ProjectNameAfterDialog(sender, name, action);
+    });
+    netDirBox_.Attach(NetDirEdit, [this](HWND sender, std::string& name, bool& action) {
+        NetDirEditAfterDialog(sender, name, action);
+    });
+    updateBox_.Attach(UpdateEdit, [this](HWND sender, char& key) { UpdateEditKeyPress(sender, key); });
+    ApplyDpi(DpiOf(window_));
+    CentreOnScreen();
+    focus_ = ProjectName;
+    return true;
+}
+
+void TMainForm::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    font_.reset(CreateFontA(Scale(layout::kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+    for (const ControlRow& row : kControls) {
+        const HWND control = this->*row.control;
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        MoveWindow(control, Scale(row.box.left, dpi), Scale(row.box.top, dpi), Scale(row.box.width, dpi),
+                   Scale(row.box.height, dpi), TRUE);
+    }
+    // After the font: a new font resets an edit box's margins.
+    projectBox_.Layout(dpi);
+    netDirBox_.Layout(dpi);
+}
+
+void TMainForm::CentreOnScreen() {
+    const RECT frame = WindowRectForClient(Scale(layout::kClientWidth, dpi_), Scale(layout::kClientHeight, dpi_),
+                                           kWindowStyle, kWindowExStyle, dpi_);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& screen = monitor.rcMonitor;
+    SetWindowPos(window_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                 screen.top + (screen.bottom - screen.top - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    ApplyDpi(dpi);
+    const RECT frame = WindowRectForClient(Scale(layout::kClientWidth, dpi), Scale(layout::kClientHeight, dpi),
+                                           kWindowStyle, kWindowExStyle, dpi);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::OnCommand(int id, int code, HWND control) {
+    if (code != BN_CLICKED) return;
+    // IDOK and IDCANCEL come from the dialog manager for Enter and Escape: the window has no
+    // default or cancel button, so they do nothing.
+    switch (id) {
+    case IDB_GO:
+        GoButtonClick(control);
+        break;
+    case IDB_CLOSE:
+        CancelButtonClick(control);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::OnActivate(WPARAM wParam) {
+    // The system would put the focus on the window itself; the control that had it gets it back.
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+    } else if (HIWORD(wParam) == 0 && focus_ != nullptr) {
+        SetFocus(focus_);
+    }
+}
+
+LRESULT TMainForm::ControlColours(HDC dc) const {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+HWND TMainForm::BoxControl(Box box) const {
+    switch (box) {
+    case Box::ProjectName:
+        return ProjectName;
+    case Box::NetDirEdit:
+        return NetDirEdit;
+    case Box::UpdateEdit:
+        return UpdateEdit;
+    }
+    return ProjectName;
+}
+
+void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { job_.NetDirEditAfterDialog(name); }
+
+void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) { job_.ProjectNameAfterDialog(name); }
+
+void TMainForm::GoButtonClick(HWND) {
+    // The message box has no owner, so "Do It!" stays clickable while it shows; a run must end
+    // before the next one starts.
+    if (running_) return;
+    struct RunningFlag {
+        bool& running;
+        explicit RunningFlag(bool& flag) : running(flag) { running = true; }
+        ~RunningFlag() { running = false; }
+    } flag(running_);
+    const FormInput input{WindowText(ProjectName), WindowText(NetDirEdit), WindowText(UpdateEdit),
+                          IsTicked(DPRCompile), IsTicked(UpdCompile)};
+    WindowFeedback feedback(*this);
+    job_.GoButtonClick(input, feedback);
+}
+
+void TMainForm::CancelButtonClick(HWND) { SendMessageA(window_, WM_CLOSE, 0, 0); }
+
+void TMainForm::UpdateEditKeyPress(HWND, char& key) {
+    if (!IsAcceptedUpdateKey(static_cast<unsigned char>(key))) {
+        DefaultBeep();
+        key = '\0';
+    }
+}
+
+}  // namespace pelimar::ui

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: the job's inputs, "Do It!" and "Close". Its handlers are the entry points
+// into the core; the job fields live in the core's Job, which this window owns.
+
+#include "win32_api.h"
+
+#include <string>
+
+#include "browse_edit.h"
+#include "dpi.h"
+#include "gradient_form.h"
+#include "layout.h"
+#include "run_sequence.h"
+#include "update_name_edit.h"
+#include "win_handles.h"
+
+namespace pelimar::ui {
+
+class TMainForm : public TGradientForm {
+public:
+    explicit TMainForm(SystemServices& system);
+    ~TMainForm();
+
+    // Creates the window hidden, laid out for its monitor and centred on the screen.
+    bool Create(HINSTANCE instance);
+    void Show(int showCommand);
+    HWND Handle() const { return window_; }
+
+    void NetDirEditAfterDialog(HWND sender, std::string& name, bool& action);
+    void GoButtonClick(HWND sender);
+    void ProjectNameAfterDialog(HWND sender, std::string& name, bool& action);
+    void CancelButtonClick(HWND sender);
+    void UpdateEditKeyPress(HWND sender, char& key);
+
+private:
+    struct ControlRow {
+        HWND TMainForm::*control;
+        const char* className;
+        const char* text;
+        DWORD style;
+        DWORD exStyle;
+        int id;
+        layout::Box box;
+    };
+    // In creation order, which is the tab order.
+    static const ControlRow kControls[];
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool OnCreate();
+    void OnCommand(int id, int code, HWND control);
+    void OnActivate(WPARAM wParam);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    LRESULT ControlColours(HDC dc) const;
+    void ApplyDpi(UINT dpi);
+    void CentreOnScreen();
+    HWND BoxControl(Box box) const;
+
+    HWND window_ = nullptr;
+    HWND MainPanel = nullptr;
+    HWND NetDirEdit = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND ProjectName = nullptr;
+    HWND UpdateEdit = nullptr;
+    HWND Label3 = nullptr;
+    HWND GoButton = nullptr;
+    HWND CancelButton = nullptr;
+    HWND DPRCompile = nullptr;
+    HWND UpdCompile = nullptr;
+
+    Job job_;
+    BrowseEdit projectBox_;
+    BrowseEdit netDirBox_;
+    UpdateNameEdit updateBox_;
+    UniqueFont font_;
+    UINT dpi_ = kDesignDpi;
+    HWND focus_ = nullptr;  // the control to give the focus back to when the window is activated
+    bool running_ = false;
+
+    friend class WindowFeedback;
+};
+
+}  // namespace pelimar::ui

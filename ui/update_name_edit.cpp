@@ -1,0 +1,99 @@
+#include "update_name_edit.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "guarded.h"
+#include "job_fields.h"
+#include "win32_feedback.h"
+#include "win_handles.h"
+
+namespace pelimar::ui {
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+std::string ClipboardText(HWND owner) {
+    const OpenClipboardScope clipboard(owner);
+    if (!clipboard.IsOpen()) return {};
+    // CF_TEXT is converted from whatever the clipboard holds, in the ANSI code page.
+    const HANDLE data = GetClipboardData(CF_TEXT);
+    if (data == nullptr) return {};
+    const auto* text = static_cast<const char*>(GlobalLock(data));
+    if (text == nullptr) return {};
+    std::string copy(text);
+    GlobalUnlock(data);
+    return copy;
+}
+
+}  // namespace
+
+UpdateNameEdit::~UpdateNameEdit() {
+    if (edit_ != nullptr) RemoveWindowSubclass(edit_, SubclassProc, kSubclassId);
+}
+
+void UpdateNameEdit::Attach(HWND edit, KeyPressHandler onKeyPress) {
+    edit_ = edit;
+    onKeyPress_ = std::move(onKeyPress);
+    SendMessageA(edit_, EM_LIMITTEXT, kMaxUpdateNameLength, 0);
+    SetWindowSubclass(edit_, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void UpdateNameEdit::Paste() {
+    std::string kept;
+    bool refused = false;
+    for (const char c : ClipboardText(edit_)) {
+        // Backspace is a key, never part of a name.
+        const auto code = static_cast<unsigned char>(c);
+        if (code != 8 && IsAcceptedUpdateKey(code)) {
+            kept += c;
+        } else {
+            refused = true;
+        }
+    }
+    if (refused) DefaultBeep();
+
+    DWORD selectionStart = 0;
+    DWORD selectionEnd = 0;
+    SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart), reinterpret_cast<LPARAM>(&selectionEnd));
+    const auto remaining = static_cast<std::size_t>(GetWindowTextLengthA(edit_)) - (selectionEnd - selectionStart);
+    const auto limit = static_cast<std::size_t>(SendMessageA(edit_, EM_GETLIMITTEXT, 0, 0));
+    kept.resize(std::min(kept.size(), limit > remaining ? limit - remaining : 0));
+    if (!kept.empty()) SendMessageA(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
+}
+
+LRESULT CALLBACK UpdateNameEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR self) {
+    return Guarded([&] {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+            reinterpret_cast<UpdateNameEdit*>(self)->edit_ = nullptr;
+            return DefSubclassProc(window, message, wParam, lParam);
+        }
+        return reinterpret_cast<UpdateNameEdit*>(self)->HandleMessage(message, wParam, lParam);
+    });
+}
+
+LRESULT UpdateNameEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CHAR: {
+        // Whether this procedure gets ANSI or UTF-16 characters, every code from 128 up is
+        // refused, so the low seven bits are all the filter needs to see.
+        char key = static_cast<char>(wParam < 0x80 ? wParam : 0x80);
+        if (onKeyPress_) onKeyPress_(edit_, key);
+        if (key == '\0') return 0;
+        break;
+    }
+    case WM_PASTE:
+        Paste();
+        return 0;
+    default:
+        break;
+    }
+    return DefSubclassProc(edit_, message, wParam, lParam);
+}
+
+}  // namespace pelimar::ui
