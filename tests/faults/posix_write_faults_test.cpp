@@ -3,7 +3,6 @@
 // behind, and the run must name the failed step. Immutable files and small disks need root.
 
 #include <csignal>
-#include <functional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -24,21 +23,6 @@ namespace pelimar {
 namespace {
 
 using namespace testing;
-
-// Undoes what a test did to the machine, last first, however the test ends.
-class Undo {
-public:
-    Undo() = default;
-    Undo(const Undo&) = delete;
-    Undo& operator=(const Undo&) = delete;
-    ~Undo() {
-        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)();
-    }
-    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
-
-private:
-    std::vector<std::function<void()>> steps_;
-};
 
 bool SetImmutable(const fs::path& path, bool on) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,25 @@ inline std::string Slurp(const fs::path& path) {
 inline void Spill(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
+
+// Undoes what a test did to the machine, last first, however the test ends.
+class Undo {
+public:
+    Undo() = default;
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    ~Undo() { Now(); }
+    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Now() {
+        while (!steps_.empty()) {
+            steps_.back()();
+            steps_.pop_back();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> steps_;
+};
 
 class ProjectFolder {
 public:
