@@ -37,7 +37,7 @@ build() {
     "$cxx" "${flags[@]}" -c "$src" -o "$obj" || return 1
     objects+=("$obj")
   done
-  "$cxx" "${flags[@]}" -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror \
+  "$cxx" "${flags[@]}" -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
     "$root/tests/fuzz/rewriter_fuzz.cpp" "${objects[@]}" -o "$out/rewriter_fuzz"
 }
 if build; then
