@@ -1,5 +1,7 @@
 #include "pelimar_driver.h"
 
+#include <tlhelp32.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -224,6 +226,21 @@ bool PelimarProcess::Press(HWND dialog, int buttonId) const {
 bool PelimarProcess::WaitForExit() const { return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0; }
 
 bool PelimarProcess::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+bool PelimarProcess::WaitForCompilers() const {
+    return WaitUntil([] {
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        bool running = false;
+        for (BOOL more = Process32First(snapshot, &entry); more && !running; more = Process32Next(snapshot, &entry)) {
+            running = lstrcmpiA(entry.szExeFile, "dcc32.exe") == 0;
+        }
+        CloseHandle(snapshot);
+        return !running;
+    });
+}
 
 std::vector<std::string> PelimarProcess::CompilerLaunches() const {
     std::vector<std::string> lines;

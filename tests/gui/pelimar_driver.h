@@ -92,6 +92,9 @@ public:
     bool WaitForExit() const;
     bool Running() const;
 
+    // Waits until no stand-in compiler runs any more. A run starts its compilers before it shows
+    // its message box, so after the box every launch has been recorded once this returns.
+    bool WaitForCompilers() const;
     // Lines the stand-in compiler recorded.
     std::vector<std::string> CompilerLaunches() const;
     std::string CompilerLog() const { return log_; }

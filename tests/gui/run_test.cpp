@@ -121,8 +121,7 @@ TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
     std::vector<std::string> expected;
     if (ticks.compileUpdate) expected.push_back(Quoted(folder.File("Update")) + " /Q/CC");
     if (ticks.recompileProject) expected.push_back(Quoted(folder.File("Sales.exe")) + " /Q");
-    // The compilers run on their own; nobody waits for them.
-    WaitUntil([&] { return pelimar.CompilerLaunches().size() >= expected.size(); });
+    ASSERT_TRUE(pelimar.WaitForCompilers());
     std::vector<std::string> launches = pelimar.CompilerLaunches();
     std::sort(launches.begin(), launches.end());
     std::sort(expected.begin(), expected.end());
@@ -157,6 +156,7 @@ TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
     EXPECT_EQ(box.text, "Could not create Update");
     EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr"));
     EXPECT_EQ(ReadBytes(folder.File("Update.dpr")), update);
+    ASSERT_TRUE(pelimar.WaitForCompilers());
     EXPECT_TRUE(pelimar.CompilerLaunches().empty());
 }
 
@@ -169,10 +169,16 @@ HWND OpenProjectDialog(const PelimarProcess& pelimar) {
 
 // Types a name into a file dialog's file-name box, as the user would, and presses Open.
 bool ChooseFile(const PelimarProcess& pelimar, HWND dialog, const std::string& path) {
-    constexpr int kFileNameCombo = 0x47C;  // cmb13
-    constexpr int kFileNameEdit = 0x480;   // edt1
-    HWND name = FindWindowExA(GetDlgItem(dialog, kFileNameCombo), nullptr, "Edit", nullptr);
-    if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
+    // The file-name box is the dialog's one edit control, inside a combo box on newer systems.
+    HWND name = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM found) {
+            if (ClassOf(child) != "Edit" || !IsWindowVisible(child)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&name));
     if (name == nullptr) return false;
     SetText(name, path);
     return pelimar.Press(dialog, IDOK);
@@ -212,6 +218,36 @@ TEST_F(Run, CancelledFileDialogLeavesTheBoxAsItWas) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
     EXPECT_EQ(TextOf(pelimar.Edit(0)), folder.File("Sales.dpr"));
+}
+
+// The folder browser starts at the box's directory; confirming it there puts the directory,
+// still a local path, in the box and in the update program. The Windows directory, because
+// Wine's browser cannot select folders below the user's profile, where temporary folders are.
+TEST_F(Run, DirectoryConfirmedInTheBrowserIsShownAndUsed) {
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string directory(windows, length);
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(1), directory);
+    pelimar.Click(pelimar.BrowseButton(pelimar.Edit(1)));
+    const auto browser = pelimar.WaitForDialog();
+    ASSERT_TRUE(browser.has_value());
+    bool titled = false;
+    EnumChildWindows(
+        browser->window,
+        [](HWND child, LPARAM found) {
+            if (ClassOf(child) == "Static" && TextOf(child) == "Select Network Directory") *reinterpret_cast<bool*>(found) = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&titled));
+    EXPECT_TRUE(titled) << "the browser shows \"Select Network Directory\"";
+    ASSERT_TRUE(pelimar.Press(browser->window, IDOK));
+    EXPECT_EQ(TextOf(pelimar.Edit(1)), directory);
+
+    EXPECT_EQ(DoIt().caption, "Results");
+    const std::string update = ReadBytes(folder.File("Update.dpr"));
+    EXPECT_NE(update.find("CopyFile('" + directory + "\\Sales.exe'"), std::string::npos) << update;
 }
 
 }  // namespace
