@@ -32,9 +32,10 @@ prepare_usual_project() {
   usual_ready=true
 }
 
+# use_usual_project [USER_FOLDER]: the usual project's programs, with empty folders.
 use_usual_project() {
   project_dir=$PROOF_WORK/usual/src
-  user_dir=$PROOF_WORK/usual/user
+  user_dir=$PROOF_WORK/usual/${1:-user}
   net_dir=$PROOF_WORK/usual/net
   if ! $usual_ready; then
     fail "not run: the usual project did not wire and compile (see that scenario)"
@@ -43,11 +44,13 @@ use_usual_project() {
   v1=$project_dir/build/v1/Sales.exe
   v2=$project_dir/build/v2/Sales.exe
   update_exe=$project_dir/build/Update.exe
+  mkdir -p "$user_dir"
   clear_machines
 }
 
+# scenario_update_flow [USER_FOLDER]
 scenario_update_flow() {
-  use_usual_project || return 1
+  use_usual_project "$@" || return 1
   place "$v1" "$user_dir/Sales.exe" "$old"
   place "$v2" "$net_dir/Sales.exe" "$new"
   place "$update_exe" "$net_dir/Update.exe" "$new"
@@ -170,17 +173,17 @@ scenarios_passed=0
 scenarios_failed=0
 
 run_scenario() {
-  local title=$1
+  local title=$1 started=$SECONDS
   shift
   problems=()
   if ! "$@" && ((${#problems[@]} == 0)); then
     fail "stopped early: a set-up step failed (see the output above)"
   fi
   if ((${#problems[@]} == 0)); then
-    echo "ok   $title"
+    echo "ok   $title ($((SECONDS - started)) s)"
     scenarios_passed=$((scenarios_passed + 1))
   else
-    echo "FAIL $title"
+    echo "FAIL $title ($((SECONDS - started)) s)"
     local problem
     for problem in "${problems[@]}"; do
       printf '%s\n' "$problem" | sed 's/^/    /'
@@ -198,6 +201,7 @@ run_all_scenarios() {
   run_scenario "5 the update program cannot copy the executable: its \"Error!\" box" scenario_update_cannot_copy
   run_scenario "an update program in the user's folder is refreshed only from a newer one" scenario_local_update_program
   local procedure_tail=$'\nSales closing'
+  run_scenario "a user's folder with blanks and an apostrophe" scenario_update_flow "Program Files/O'Neil Sales"
   run_scenario "6 a network folder with an apostrophe" scenario_variant Sales.dpr "net'share" 1 crlf ''
   run_scenario "6 a network folder with blanks" scenario_variant Sales.dpr "net  share folder" 1 crlf ''
   run_scenario "6 a project wired twice in a row" scenario_variant Sales.dpr net 2 crlf ''
