@@ -55,9 +55,9 @@ PROOF_SOURCES=$root/tests/proof
 PROOF_UNITS=$units
 PROOF_CLI=$cli
 
-# shellcheck source=../tests/proof/proof-lib.sh
+# shellcheck source=SCRIPTDIR/../tests/proof/proof-lib.sh
 source "$PROOF_SOURCES/proof-lib.sh"
-# shellcheck source=../tests/proof/scenarios.sh
+# shellcheck source=SCRIPTDIR/../tests/proof/scenarios.sh
 source "$PROOF_SOURCES/scenarios.sh"
 
 echo "-- scenarios"

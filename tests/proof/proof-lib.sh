@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the proof scenarios: generating with pelimar-cli.exe, compiling with
 # Free Pascal for 64-bit Windows, running under Wine, and checking what happened.
 # Sourced by scripts/test-proof.sh, which sets:

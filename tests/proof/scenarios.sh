@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The proof scenarios: the "Sales" fixture is wired by pelimar-cli.exe, compiled as
 # version 1 (the user's copy) and version 2 (the network's copy) together with the
 # generated update program, and started under Wine from the user's folder.
