@@ -59,9 +59,11 @@ void UpdateNameEdit::Paste() {
     DWORD selectionStart = 0;
     DWORD selectionEnd = 0;
     SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart), reinterpret_cast<LPARAM>(&selectionEnd));
-    const auto remaining = static_cast<std::size_t>(GetWindowTextLengthA(edit_)) - (selectionEnd - selectionStart);
+    // The pasted text replaces the selection; what stays of the old text counts against the limit.
+    const std::size_t staying = static_cast<std::size_t>(GetWindowTextLengthA(edit_)) -
+                                static_cast<std::size_t>(selectionEnd - selectionStart);
     const auto limit = static_cast<std::size_t>(SendMessageA(edit_, EM_GETLIMITTEXT, 0, 0));
-    kept.resize(std::min(kept.size(), limit > remaining ? limit - remaining : 0));
+    kept.resize(std::min(kept.size(), limit > staying ? limit - staying : std::size_t{0}));
     if (!kept.empty()) SendMessageA(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
 }
 

@@ -61,7 +61,7 @@ public:
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(&file), sizeof file);
         out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(pixels_.data()), size);
+        out.write(reinterpret_cast<const char*>(pixels_.data()), static_cast<std::streamsize>(size));
     }
 
 private:

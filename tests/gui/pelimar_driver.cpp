@@ -162,11 +162,13 @@ PelimarProcess::~PelimarProcess() {
     DeleteFileA(log_.c_str());
 }
 
-std::vector<Control> PelimarProcess::Children() const {
+std::vector<Control> Descendants(HWND window) {
     std::vector<Control> children;
-    EnumChildWindows(window_, CollectChild, reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
+
+std::vector<Control> PelimarProcess::Children() const { return Descendants(window_); }
 
 HWND PelimarProcess::Find(const std::string& className, const std::string& text) const {
     for (const Control& child : Children()) {

@@ -36,6 +36,9 @@ struct Control {
     std::string text;
 };
 
+// Every window inside `window`, depth first, in z-order: what EnumChildWindows visits.
+std::vector<Control> Descendants(HWND window);
+
 // A temporary folder, removed with everything in it.
 class Folder {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "golden.h"
 #include "pelimar_driver.h"
@@ -100,6 +101,9 @@ constexpr Ticks kTicks[] = {
     {"neither", false, false, "Done!\rPlease compile Update.dpr and recompile Sales.dpr"},
 };
 
+// Names the row in test names, rather than its bytes.
+void PrintTo(const Ticks& ticks, std::ostream* out) { *out << ticks.name; }
+
 class FullRun : public Run, public ::testing::WithParamInterface<Ticks> {};
 
 TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
@@ -171,14 +175,9 @@ HWND OpenProjectDialog(const PelimarProcess& pelimar) {
 bool ChooseFile(const PelimarProcess& pelimar, HWND dialog, const std::string& path) {
     // The file-name box is the dialog's one edit control, inside a combo box on newer systems.
     HWND name = nullptr;
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM found) {
-            if (ClassOf(child) != "Edit" || !IsWindowVisible(child)) return TRUE;
-            *reinterpret_cast<HWND*>(found) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&name));
+    for (const Control& child : Descendants(dialog)) {
+        if (child.className == "Edit" && IsWindowVisible(child.window)) name = child.window;
+    }
     if (name == nullptr) return false;
     SetText(name, path);
     return pelimar.Press(dialog, IDOK);
@@ -234,13 +233,9 @@ TEST_F(Run, DirectoryConfirmedInTheBrowserIsShownAndUsed) {
     const auto browser = pelimar.WaitForDialog();
     ASSERT_TRUE(browser.has_value());
     bool titled = false;
-    EnumChildWindows(
-        browser->window,
-        [](HWND child, LPARAM found) {
-            if (ClassOf(child) == "Static" && TextOf(child) == "Select Network Directory") *reinterpret_cast<bool*>(found) = true;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&titled));
+    for (const Control& child : Descendants(browser->window)) {
+        titled = titled || (child.className == "Static" && child.text == "Select Network Directory");
+    }
     EXPECT_TRUE(titled) << "the browser shows \"Select Network Directory\"";
     ASSERT_TRUE(pelimar.Press(browser->window, IDOK));
     EXPECT_EQ(TextOf(pelimar.Edit(1)), directory);
