@@ -198,6 +198,15 @@ LRESULT BrowseEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         break;
+    case WM_PAINT:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        // Some edit controls paint all of their inside when the focus comes or goes, button
+        // included, in spite of WS_CLIPCHILDREN: the button paints itself again afterwards.
+        const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
+        RedrawWindow(button_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return result;
+    }
     default:
         break;
     }

@@ -1,6 +1,6 @@
-// The caption bar as it reaches the screen: a gradient from black to the system's caption
-// colour, white text. Read back from the screen, so Wine must draw the frame itself (the driver
-// sets its Decorated=N and Managed=N).
+// What reaches the screen, read back from it: the caption bar (a gradient from black to the
+// system's caption colour, white text) and the browse buttons. Under Wine the frame must be
+// drawn by Wine itself (the driver sets its Decorated=N and Managed=N).
 
 #include <gtest/gtest.h>
 
@@ -164,6 +164,32 @@ TEST(Caption, InactiveGoesFromBlackToTheInactiveCaptionColour) {
     ExpectGradient(shot, caption, GetSysColor(COLOR_INACTIVECAPTION));
     EXPECT_GT(WhitePixels(shot, caption), 20u) << "the caption text is white when inactive too";
     EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+}
+
+// Edit controls may paint their whole inside when the focus leaves them.
+TEST(BrowseButton, StaysOnScreenWhenTheFocusLeavesItsBox) {
+    PelimarProcess pelimar;
+    const HWND recompile = pelimar.Find("Button", "Recompile Project");
+    SendMessageA(recompile, BM_CLICK, 0, 0);
+    ASSERT_TRUE(pelimar.WaitForFocus(recompile));
+    const Pixel face = FromColorRef(GetSysColor(COLOR_BTNFACE));
+    for (const int box : {0, 1}) {
+        SCOPED_TRACE(box == 0 ? "project box" : "network box");
+        RECT button;
+        GetWindowRect(pelimar.BrowseButton(pelimar.Edit(box)), &button);
+        auto faceShare = [&] {
+            const Screenshot shot(pelimar.Window());
+            int faces = 0;
+            for (int y = button.top; y < button.bottom; ++y) {
+                for (int x = button.left; x < button.right; ++x) {
+                    const Pixel pixel = shot.At(x, y);
+                    if (pixel.r == face.r && pixel.g == face.g && pixel.b == face.b) ++faces;
+                }
+            }
+            return faces * 4 >= (button.right - button.left) * (button.bottom - button.top);
+        };
+        EXPECT_TRUE(WaitUntil(faceShare, 3s)) << "a quarter of the button shows the button face";
+    }
 }
 
 }  // namespace
