@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds both Windows targets and runs the x86_64 tests under Wine, on a private Xvfb display
+# for the tests that open windows. Last line: "windows: N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+display_number=91
+passed=0
+failed=0
+
+finish() {
+  echo "windows: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+"$root/scripts/install-deps.sh" || { failed=1; finish; }
+
+"$root/scripts/build-windows.sh" x86_64 || failed=$((failed + 1))
+x86_64_built=$((failed == 0))
+"$root/scripts/build-windows.sh" i686 || failed=$((failed + 1))
+[ "$x86_64_built" -eq 1 ] || finish
+
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+# A prefix of our own, so other suites' Wine sessions (and their displays) do not meet ours.
+export WINEPREFIX="$root/build/wine64-prefix"
+# No offers to install Mono or Gecko: nothing here needs them, and their dialogs would wait.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=
+session_pid=
+# The prefix is ours alone, so ending its Wine server ends only what this run started.
+cleanup() {
+  [ -z "$session_pid" ] || kill "$session_pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+trap "exit 130" INT TERM
+
+export DISPLAY=:$display_number
+if ! xdpyinfo >/dev/null 2>&1; then
+  lock=/tmp/.X$display_number-lock
+  if [ -e "$lock" ] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
+    rm -f "$lock" "/tmp/.X11-unix/X$display_number"
+  fi
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb $DISPLAY did not start" >&2; failed=$((failed + 1)); finish; }
+fi
+
+# The prefix is made on first use (some seconds). One session then serves every test program;
+# each would otherwise start Wine's services and desktop again, and those would inherit the
+# test's output and hold ctest up until they end.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+# Without a window manager Wine draws the window frames itself, caption included.
+for value in Decorated Managed; do
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+done
+ready="$WINEPREFIX/session-ready"
+rm -f "$ready"
+"$wine" "$root/build/win64/tests/win32/wine_session.exe" </dev/null >"$ready" 2>/dev/null &
+session_pid=$!
+for _ in $(seq 300); do
+  grep -q ready "$ready" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q ready "$ready" 2>/dev/null || echo "the Wine session did not start; tests may be slow" >&2
+
+log=$(mktemp)
+(cd "$root/build/win64" && ctest --output-on-failure --timeout 300) 2>&1 | tee "$log"
+summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+rm -f "$log"
+if [ -z "$summary" ]; then
+  echo "no ctest summary" >&2
+  failed=$((failed + 1))
+else
+  bad=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+  total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+fi
+finish
