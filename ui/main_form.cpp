@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "control_ids.h"
 #include "dpi.h"
 #include "guarded.h"
@@ -37,15 +40,15 @@ bool IsTicked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) 
 const TMainForm::ControlRow TMainForm::kControls[] = {
     {&TMainForm::MainPanel, kPanelClass, "", kChild | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, IDP_MAIN_PANEL,
      layout::kMainPanel},
-    {&TMainForm::Label2, "Static", "Project", kChild | SS_LEFTNOWORDWRAP, 0, IDT_PROJECT, layout::kLabel2},
+    {&TMainForm::Label2, "Static", "Project", kChild | SS_LEFTNOWORDWRAP, 0, IDT_PROJECT, layout::kLabel2, true},
     {&TMainForm::ProjectName, "Edit", "", kChild | kTabStop | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE,
      IDE_PROJECT_NAME, layout::kProjectName},
     {&TMainForm::Label1, "Static", "Path to Network Files", kChild | SS_LEFTNOWORDWRAP, 0, IDT_NET_DIR,
-     layout::kLabel1},
+     layout::kLabel1, true},
     {&TMainForm::NetDirEdit, "Edit", "", kChild | kTabStop | ES_AUTOHSCROLL | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE,
      IDE_NET_DIR, layout::kNetDirEdit},
     {&TMainForm::Label3, "Static", "Update Program Name", kChild | SS_LEFTNOWORDWRAP, 0, IDT_UPDATE_NAME,
-     layout::kLabel3},
+     layout::kLabel3, true},
     {&TMainForm::UpdateEdit, "Edit", "Update", kChild | kTabStop | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, IDE_UPDATE_NAME,
      layout::kUpdateEdit},
     {&TMainForm::GoButton, "Button", "Do It!", kChild | kTabStop | BS_PUSHBUTTON, 0, IDB_GO, layout::kGoButton},
@@ -179,12 +182,26 @@ void TMainForm::ApplyDpi(UINT dpi) {
     for (const ControlRow& row : kControls) {
         const HWND control = this->*row.control;
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        MoveWindow(control, Scale(row.box.left, dpi), Scale(row.box.top, dpi), Scale(row.box.width, dpi),
-                   Scale(row.box.height, dpi), TRUE);
+        // The design's label widths are its font's text widths at 96 DPI; a font scaled to
+        // another DPI need not keep to them, so there a label is at least as wide as its text.
+        int width = Scale(row.box.width, dpi);
+        if (row.autoWidth && dpi != kDesignDpi) width = std::max(width, TextWidth(control));
+        MoveWindow(control, Scale(row.box.left, dpi), Scale(row.box.top, dpi), width, Scale(row.box.height, dpi),
+                   TRUE);
     }
     // After the font: a new font resets an edit box's margins.
     projectBox_.Layout(dpi);
     netDirBox_.Layout(dpi);
+}
+
+int TMainForm::TextWidth(HWND control) const {
+    char text[256];
+    const int length = GetWindowTextA(control, text, static_cast<int>(std::size(text)));
+    const WindowDc dc(control, GetDC(control));
+    const Selection font(dc.get(), font_.get());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc.get(), text, length, &extent);
+    return extent.cx;
 }
 
 void TMainForm::CentreOnScreen() {

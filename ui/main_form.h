@@ -41,6 +41,7 @@ private:
         DWORD exStyle;
         int id;
         layout::Box box;
+        bool autoWidth = false;  // a label: at least as wide as its text in the window's font
     };
     // In creation order, which is the tab order.
     static const ControlRow kControls[];
@@ -54,6 +55,7 @@ private:
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     LRESULT ControlColours(HDC dc) const;
     void ApplyDpi(UINT dpi);
+    int TextWidth(HWND control) const;
     void CentreOnScreen();
     HWND BoxControl(Box box) const;
 

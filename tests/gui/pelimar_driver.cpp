@@ -61,6 +61,15 @@ HWND FindTopLevel(DWORD processId, const std::string& className, const std::stri
     return search.found;
 }
 
+// Sizes and positions in the program's own pixels, whatever the DPI.
+void BeDpiAware() {
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    static const auto setContext = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext != nullptr) setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+}
+
 BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<Control>*>(list)->push_back({window, ClassOf(window), TextOf(window)});
     return TRUE;
@@ -129,6 +138,7 @@ void WriteBytes(const std::string& path, const std::string& content) {
 }
 
 PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
+    BeDpiAware();
     LetWineDrawFrames();
     // The program inherits the environment; the stand-in compiler inherits it from the program.
     char path[32768];

@@ -64,7 +64,8 @@ TEST(MainWindow, HasItsCaptionSizeFrameAndPlace) {
 struct ExpectedControl {
     const char* className;
     const char* text;
-    Box box;  // at 96 DPI, in the main window's client area
+    Box box;  // at 96 DPI, in the main window's client area; for a browse button only its width
+    bool insideBox = false;  // a browse button: as tall as its box's inside, flush with its right
 };
 
 // In the order EnumChildWindows visits them: the panel, then its children in z-order, which is
@@ -73,10 +74,10 @@ constexpr ExpectedControl kControls[] = {
     {"TPanel", "", {0, 0, 211, 244}},
     {"Static", "Project", {12, 12, 33, 13}},
     {"Edit", "", {12, 28, 185, 21}},
-    {"Button", "Browse", {177, 30, 18, 17}},
+    {"Button", "Browse", {0, 0, 18, 0}, true},
     {"Static", "Path to Network Files", {12, 56, 101, 13}},
     {"Edit", "", {12, 72, 185, 21}},
-    {"Button", "Browse", {177, 74, 18, 17}},
+    {"Button", "Browse", {0, 0, 18, 0}, true},
     {"Static", "Update Program Name", {12, 100, 108, 13}},
     {"Edit", "Update", {12, 116, 185, 21}},
     {"Button", "Do It!", {16, 208, 75, 25}},
@@ -85,19 +86,37 @@ constexpr ExpectedControl kControls[] = {
     {"Button", "Compile Update Program", {12, 176, 161, 17}},
 };
 
-TEST(MainWindow, ShowsEveryControlWithItsClassTextAndRectangle) {
-    PelimarProcess pelimar;
-    const UINT dpi = DpiOf(pelimar.Window());
+void ExpectControlsLaidOut(const PelimarProcess& pelimar, UINT dpi) {
     const std::vector<Control> children = pelimar.Children();
     ASSERT_EQ(children.size(), std::size(kControls));
     for (std::size_t i = 0; i < children.size(); ++i) {
         SCOPED_TRACE("control " + std::to_string(i) + " \"" + kControls[i].text + "\"");
         EXPECT_EQ(children[i].className, kControls[i].className);
         EXPECT_EQ(children[i].text, kControls[i].text);
-        EXPECT_EQ(Describe(RectIn(children[i].window, pelimar.Window())), Describe(Scaled(kControls[i].box, dpi)));
+        RECT expected = Scaled(kControls[i].box, dpi);
+        if (kControls[i].insideBox) {
+            // The box's border does not grow with the DPI; the button fills what is inside it.
+            const HWND box = children[i - 1].window;
+            RECT inside;
+            GetClientRect(box, &inside);
+            MapWindowPoints(box, pelimar.Window(), reinterpret_cast<POINT*>(&inside), 2);
+            expected = {inside.right - (expected.right - expected.left), inside.top, inside.right, inside.bottom};
+        }
+        const RECT actual = RectIn(children[i].window, pelimar.Window());
+        if (kControls[i].className == std::string("Static") && dpi != 96) {
+            // A label grows with its text, which need not scale as the design's widths do.
+            EXPECT_GE(actual.right, expected.right);
+            expected.right = actual.right;
+        }
+        EXPECT_EQ(Describe(actual), Describe(expected));
         EXPECT_TRUE(IsWindowVisible(children[i].window));
         EXPECT_TRUE(IsWindowEnabled(children[i].window));
     }
+}
+
+TEST(MainWindow, ShowsEveryControlWithItsClassTextAndRectangle) {
+    PelimarProcess pelimar;
+    ExpectControlsLaidOut(pelimar, DpiOf(pelimar.Window()));
     const HWND recompile = pelimar.Find("Button", "Recompile Project");
     const HWND compileUpdate = pelimar.Find("Button", "Compile Update Program");
     EXPECT_EQ(SendMessageA(recompile, BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -188,6 +207,52 @@ TEST(MainWindow, CaptionKeepsTheSystemMenuAndMinimiseBox) {
     PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }));
     EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(0))) << "restoring gives the focus back to the box that had it";
+}
+
+// Wine takes the screen's DPI from its registry when a program starts; Windows only after the
+// user logs on again, so there this test has nothing to set.
+class WineDpi {
+public:
+    explicit WineDpi(DWORD dpi) {
+        if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) return;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
+            ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD size = sizeof old_;
+        hadOld_ = RegQueryValueExA(key_, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+                  ERROR_SUCCESS;
+        RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~WineDpi() {
+        if (key_ == nullptr) return;
+        if (hadOld_) {
+            RegSetValueExA(key_, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+        } else {
+            RegDeleteValueA(key_, "LogPixels");
+        }
+        RegCloseKey(key_);
+    }
+    WineDpi(const WineDpi&) = delete;
+    WineDpi& operator=(const WineDpi&) = delete;
+    bool Set() const { return key_ != nullptr; }
+
+private:
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool hadOld_ = false;
+};
+
+TEST(MainWindow, ScalesWithTheScreensDpi) {
+    const WineDpi dpi(144);
+    if (!dpi.Set()) GTEST_SKIP() << "the DPI can be set for a test under Wine only";
+    // Not asked of the window: Wine answers a program with the DPI it started with itself.
+    PelimarProcess pelimar;
+    RECT client;
+    GetClientRect(pelimar.Window(), &client);
+    EXPECT_EQ(Describe(client), Describe(Scaled({0, 0, 211, 244}, 144)));
+    ExpectControlsLaidOut(pelimar, 144);
 }
 
 }  // namespace
