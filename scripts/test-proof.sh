@@ -46,8 +46,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$(dirname "$WINEPREFIX")"
 echo "-- Wine prefix $WINEPREFIX"
-timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not prepare $WINEPREFIX"
-timeout 120 wineserver -w || setup_failed "Wine did not settle after wineboot"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # The first start creates the prefix and its services (a quarter of a minute).
+  timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not create $WINEPREFIX"
+  timeout 120 wineserver -w || setup_failed "Wine did not settle after creating $WINEPREFIX"
+fi
 
 PROOF_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelimar-proof.XXXXXX")
 trap 'rm -rf "$PROOF_WORK"' EXIT
