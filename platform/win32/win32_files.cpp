@@ -24,8 +24,9 @@ std::string DirectoryOf(const std::string& path) {
     return split == std::string::npos ? std::string(".") : path.substr(0, split + 1);
 }
 
-// Nobody else may hold the target open: replacing a file that another program has open would
-// succeed on some systems and leave that program reading a file that is gone.
+// A target that another program holds open in any way is refused, as an exclusive open for
+// writing would refuse it. The rename alone refuses only holders that deny deletion; the others
+// would go on reading a file that is gone.
 bool OpenByNobodyElse(const std::string& path) {
     const FileHandle probe(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));

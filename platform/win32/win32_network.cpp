@@ -29,11 +29,7 @@ std::optional<std::string> Win32System::UniversalName(const std::string& absolut
     return std::string(buffer.info.lpUniversalName);
 }
 
-std::optional<std::vector<ConnectedResource>> Win32System::ConnectedDiskResources() {
-    HANDLE opened = nullptr;
-    if (WNetOpenEnumA(RESOURCE_CONNECTED, RESOURCETYPE_DISK, 0, nullptr, &opened) != NO_ERROR) return std::nullopt;
-    const NetEnumHandle enumeration(opened);
-
+std::optional<std::vector<ConnectedResource>> CollectResources(const ResourceEnumeration& next) {
     // The entries' strings live in the same buffer; 64-bit words keep the entries aligned.
     DWORD bufferBytes = 1600;
     std::vector<std::uint64_t> buffer((bufferBytes + 7) / 8);
@@ -41,10 +37,10 @@ std::optional<std::vector<ConnectedResource>> Win32System::ConnectedDiskResource
     for (;;) {
         DWORD count = 0xFFFFFFFF;  // as many as fit
         DWORD size = bufferBytes;
-        const DWORD result = WNetEnumResourceA(enumeration.Get(), &count, buffer.data(), &size);
+        const DWORD result = next(&count, buffer.data(), &size);
         if (result == ERROR_NO_MORE_ITEMS) return resources;
         if (result == ERROR_MORE_DATA) {
-            if (size <= bufferBytes) return std::nullopt;  // an answer that would loop for ever
+            if (size <= bufferBytes) return std::nullopt;  // asking for no more room would loop for ever
             bufferBytes = size;
             buffer.assign((bufferBytes + 7) / 8, 0);
             continue;
@@ -53,10 +49,18 @@ std::optional<std::vector<ConnectedResource>> Win32System::ConnectedDiskResource
         const auto* entries = reinterpret_cast<const NETRESOURCEA*>(buffer.data());
         for (DWORD i = 0; i < count; ++i) {
             const NETRESOURCEA& entry = entries[i];
-            resources.push_back({entry.lpLocalName ? entry.lpLocalName : "",
-                                 entry.lpRemoteName ? entry.lpRemoteName : ""});
+            resources.push_back({entry.lpLocalName ? entry.lpLocalName : "", entry.lpRemoteName ? entry.lpRemoteName : ""});
         }
     }
+}
+
+std::optional<std::vector<ConnectedResource>> Win32System::ConnectedDiskResources() {
+    HANDLE opened = nullptr;
+    if (WNetOpenEnumA(RESOURCE_CONNECTED, RESOURCETYPE_DISK, 0, nullptr, &opened) != NO_ERROR) return std::nullopt;
+    const NetEnumHandle enumeration(opened);
+    return CollectResources([&](DWORD* count, void* buffer, DWORD* size) {
+        return WNetEnumResourceA(enumeration.Get(), count, buffer, size);
+    });
 }
 
 }  // namespace pelimar

@@ -4,6 +4,7 @@
 
 #include "win32_api.h"
 
+#include <functional>
 #include <string>
 
 #include "system_services.h"
@@ -35,6 +36,13 @@ std::string FormatTimeStamp(const SYSTEMTIME& time);
 
 // The parameter string handed to dcc32.exe: a source with a blank goes between double quotes.
 std::string CompilerParameters(const std::string& source, const std::string& switches);
+
+// One call of WNetEnumResourceA on an open enumeration.
+using ResourceEnumeration = std::function<DWORD(DWORD* count, void* buffer, DWORD* size)>;
+
+// Every entry an enumeration gives, the buffer starting at 1600 bytes and growing to what the
+// provider asks for; nothing when the provider fails.
+std::optional<std::vector<ConnectedResource>> CollectResources(const ResourceEnumeration& next);
 
 // The 95/98 family has no universal-name service worth asking; everything newer is NT.
 NetworkFamily NetworkFamilyOf(const OSVERSIONINFOA& version);

@@ -89,7 +89,7 @@ TEST(ReplaceFile, RefusedTargetStaysAsItWas) {
         EXPECT_EQ(Slurp(folder / "Sales.dpr"), old) << "read-only";
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"Sales.dpr"}) << "read-only";
     }
-    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         TempFolder folder;
         Spill(folder / "Sales.dpr", old);
         {
