@@ -87,12 +87,12 @@ wire_project() {
   fi
 }
 
-# build_release PROJECT_DIR
+# build_release PROJECT_DIR [UPDATE_NAME]
 # Compiles a wired project as version 1 and version 2, and its update program:
-# PROJECT_DIR/build/v1/Sales.exe, PROJECT_DIR/build/v2/Sales.exe, PROJECT_DIR/build/Update.exe.
+# PROJECT_DIR/build/v1/Sales.exe, PROJECT_DIR/build/v2/Sales.exe, PROJECT_DIR/build/UPDATE_NAME.exe.
 build_release() {
-  local project=$1
-  compile_program "$project/Update.dpr" "$project/build" &&
+  local project=$1 update=${2:-Update}
+  compile_program "$project/$update.dpr" "$project/build" &&
     compile_program "$project/Sales.dpr" "$project/build/v1" &&
     compile_program "$project/Sales.dpr" "$project/build/v2" -dSALES_V2
 }

@@ -149,25 +149,27 @@ stale update program"
 
 variants_made=0
 
-# scenario_variant FIXTURE NET_FOLDER_NAME WIRINGS LINE_ENDS TRACE_TAIL
+# scenario_variant FIXTURE NET_FOLDER_NAME WIRINGS LINE_ENDS UPDATE_NAME TRACE_TAIL
 # A project of its own, wired WIRINGS times, compiled, and updated from version 1
 # to version 2: the generated literals must compile and name the right files.
 scenario_variant() {
-  local fixture=$1 net_name=$2 wirings=$3 line_ends=$4 tail=$5
+  local fixture=$1 net_name=$2 wirings=$3 line_ends=$4 update=$5 tail=$6
   variants_made=$((variants_made + 1))
   new_project "variant-$variants_made" "$fixture" "$net_name"
   [ "$line_ends" = lf ] && sed -i 's/\r$//' "$project_dir/Sales.dpr"
   local i
   for ((i = 0; i < wirings; i++)); do
-    wire_project "$project_dir" "$net_dir" || return 1
+    wire_project "$project_dir" "$net_dir" "$update" || return 1
   done
-  build_release "$project_dir" || return 1
+  build_release "$project_dir" "$update" || return 1
   place "$project_dir/build/v1/Sales.exe" "$user_dir/Sales.exe" "$old"
   place "$project_dir/build/v2/Sales.exe" "$net_dir/Sales.exe" "$new"
-  place "$project_dir/build/Update.exe" "$net_dir/Update.exe" "$new"
+  place "$project_dir/build/$update.exe" "$net_dir/$update.exe" "$new"
   start_user_program OK
-  expect_trace "the check at the start of the main block and a full update to version 2" "$updated_trace$tail"
+  expect_trace "the check at the start of the main block and a full update to version 2 through $update.exe" \
+    "${updated_trace//Update.exe/$update.exe}$tail"
   expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$net_dir/Sales.exe"
+  expect_same_file "$update.exe in the user's folder" "$user_dir/$update.exe" "$net_dir/$update.exe"
 }
 
 scenarios_passed=0
@@ -201,11 +203,12 @@ run_all_scenarios() {
   run_scenario "4 no update program anywhere: \"Copy Error!\" and the program ends" scenario_update_program_missing
   run_scenario "5 the update program cannot copy the executable: its \"Error!\" box" scenario_update_cannot_copy
   run_scenario "an update program in the user's folder is refreshed only from a newer one" scenario_local_update_program
-  local procedure_tail=$'\nSales closing'
   run_scenario "a user's folder with blanks and an apostrophe" scenario_update_flow "Program Files/O'Neil Sales"
-  run_scenario "6 a network folder with an apostrophe" scenario_variant Sales.dpr "net'share" 1 crlf ''
-  run_scenario "6 a network folder with blanks" scenario_variant Sales.dpr "net  share folder" 1 crlf ''
-  run_scenario "6 a project wired twice in a row" scenario_variant Sales.dpr net 2 crlf ''
-  run_scenario "6 a project source with LF-only line ends" scenario_variant Sales.dpr net 1 lf ''
-  run_scenario "6 a procedure before the main block" scenario_variant SalesWithProcedure.dpr net 1 crlf "$procedure_tail"
+  run_scenario "6 a network folder with an apostrophe" scenario_variant Sales.dpr "net'share" 1 crlf Update ''
+  run_scenario "6 a network folder with blanks" scenario_variant Sales.dpr "net  share folder" 1 crlf Update ''
+  run_scenario "6 a project wired twice in a row" scenario_variant Sales.dpr net 2 crlf Update ''
+  run_scenario "6 a project source with LF-only line ends" scenario_variant Sales.dpr net 1 lf Update ''
+  local procedure_tail=$'\nSales closing'
+  run_scenario "6 a procedure before the main block" scenario_variant SalesWithProcedure.dpr net 1 crlf Update "$procedure_tail"
+  run_scenario "an update program named other than Update" scenario_variant Sales.dpr net 1 crlf Sales_Upd2 ''
 }
