@@ -14,6 +14,7 @@
 #include "job_fields.h"
 #include "layout.h"
 #include "win_handles.h"
+#include "window_text.h"
 
 namespace pelimar::ui {
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr DWORD kNameBufferSize = 4096;
-
-std::string WindowText(HWND window) {
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 std::string FullPathOf(const std::string& path) {
     char buffer[kNameBufferSize];

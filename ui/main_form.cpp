@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "main_panel.h"
 #include "win32_feedback.h"
+#include "window_text.h"
 
 namespace pelimar::ui {
 
@@ -24,14 +25,9 @@ constexpr DWORD kWindowExStyle = 0;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTabStop = WS_TABSTOP | WS_GROUP;
 
-const std::string kProjectFilter("Delphi Projects (*.dpr)\0*.dpr\0All Files (*.*)\0*.*\0",
-                                 sizeof "Delphi Projects (*.dpr)\0*.dpr\0All Files (*.*)\0*.*\0");
-
-std::string WindowText(HWND window) {
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
+// Pairs of NUL-terminated strings; the array's own terminator ends the list.
+constexpr char kProjectFilterPairs[] = "Delphi Projects (*.dpr)\0*.dpr\0All Files (*.*)\0*.*\0";
+const std::string kProjectFilter(kProjectFilterPairs, sizeof kProjectFilterPairs);
 
 bool IsTicked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
