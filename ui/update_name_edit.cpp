@@ -22,11 +22,9 @@ std::string ClipboardText(HWND owner) {
     // CF_TEXT is converted from whatever the clipboard holds, in the ANSI code page.
     const HANDLE data = GetClipboardData(CF_TEXT);
     if (data == nullptr) return {};
-    const auto* text = static_cast<const char*>(GlobalLock(data));
-    if (text == nullptr) return {};
-    std::string copy(text);
-    GlobalUnlock(data);
-    return copy;
+    const GlobalLockScope locked(data);
+    if (locked.Data() == nullptr) return {};
+    return std::string(static_cast<const char*>(locked.Data()));
 }
 
 }  // namespace
