@@ -211,12 +211,34 @@ TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
     EXPECT_NE(ReadBytes(folder.File("My Sales.dpr")), ReadGolden("usual/Sales.dpr"));
 }
 
-TEST_F(Run, CancelledFileDialogLeavesTheBoxAsItWas) {
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+// The dialog starts from the box's file name, offers the two filters, projects first; cancelled,
+// it leaves the box as it was.
+TEST_F(Run, FileDialogStartsFromTheBoxAndCancelledLeavesItAsItWas) {
+    SetText(pelimar.Edit(0), '"' + folder.File("Sales.dpr") + '"');
     const HWND dialog = OpenProjectDialog(pelimar);
     ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> edits;
+    HWND filters = nullptr;
+    for (const Control& child : Descendants(dialog)) {
+        if (child.className == "Edit" && IsWindowVisible(child.window)) edits.push_back(child.text);
+        if (child.className == "ComboBox" && child.text == "Delphi Projects (*.dpr)") filters = child.window;
+    }
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_TRUE(edits[0].ends_with("Sales.dpr")) << edits[0];
+    ASSERT_NE(filters, nullptr) << "the projects filter is the one chosen";
+    std::vector<std::string> entries;
+    const auto count = SendMessageA(filters, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        // Asked in UTF-16: Wine hands another process's ANSI request the UTF-16 text.
+        wchar_t entry[256] = {};
+        SendMessageW(filters, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
+        char ansi[256] = {};
+        WideCharToMultiByte(CP_ACP, 0, entry, -1, ansi, sizeof ansi, nullptr, nullptr);
+        entries.emplace_back(ansi);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"Delphi Projects (*.dpr)", "All Files (*.*)"}));
     ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
-    EXPECT_EQ(TextOf(pelimar.Edit(0)), folder.File("Sales.dpr"));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder.File("Sales.dpr") + '"');
 }
 
 // The folder browser starts at the box's directory; confirming it there puts the directory,
