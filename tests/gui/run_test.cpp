@@ -147,6 +147,22 @@ TEST_F(Run, SecondRunReplacesTheFirstInsertion) {
                                      "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
 }
 
+// The message box has no owner, so "Do It!" can still be clicked while it shows; that click
+// must not start a second run inside the first. Sent, not posted: a second run would not return
+// until its own box closed.
+TEST_F(Run, DoItWhileTheResultsShowDoesNothing) {
+    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(1), kNetDir);
+    const HWND go = pelimar.Find("Button", "Do It!");
+    pelimar.Click(go);
+    const auto box = pelimar.WaitForDialog("Results");
+    ASSERT_TRUE(box.has_value());
+    DWORD_PTR ignored = 0;
+    EXPECT_NE(SendMessageTimeoutA(go, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored), 0) << "the click started a run";
+    EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+    EXPECT_FALSE(pelimar.DialogShown());
+}
+
 TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
     const std::string update = "{ kept }\r\n";
     WriteBytes(folder.File("Update.dpr"), update);
