@@ -60,6 +60,7 @@ private:
     HWND BoxControl(Box box) const;
 
     HWND window_ = nullptr;
+    // The controls in the design's order; kControls gives their creation (and tab) order.
     HWND MainPanel = nullptr;
     HWND NetDirEdit = nullptr;
     HWND Label1 = nullptr;
@@ -72,14 +73,14 @@ private:
     HWND DPRCompile = nullptr;
     HWND UpdCompile = nullptr;
 
-    Job job_;
+    Job job_;  // holds the job fields, from one run to the next
     BrowseEdit projectBox_;
     BrowseEdit netDirBox_;
     UpdateNameEdit updateBox_;
-    UniqueFont font_;
+    UniqueFont font_;  // the destructor destroys the window, and the controls using this, first
     UINT dpi_ = kDesignDpi;
     HWND focus_ = nullptr;  // the control to give the focus back to when the window is activated
-    bool running_ = false;
+    bool running_ = false;  // a run is under way, and its message box keeps messages coming
 
     friend class WindowFeedback;
 };
