@@ -3,6 +3,13 @@
 # for the tests that open windows. Last line: "windows: N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# One run at a time in a tree: runs share the build folders, the Wine prefix and the display.
+# flock holds the lock itself, so no Wine or X process of ours can keep it after we end.
+if [ -z "${PELIMAR_TEST_WINDOWS_LOCKED:-}" ]; then
+  mkdir -p "$root/build"
+  PELIMAR_TEST_WINDOWS_LOCKED=1 exec flock -o "$root/build/.test-windows.lock" bash "$0" "$@"
+fi
 display_number=91
 passed=0
 failed=0
@@ -57,6 +64,9 @@ fi
 # each would otherwise start Wine's services and desktop again, and those would inherit the
 # test's output and hold ctest up until they end.
 mkdir -p "$WINEPREFIX"
+# What an interrupted run left in the temporary folder would meet the same names again: Wine
+# hands out the same process ids in every session.
+rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/* 2>/dev/null
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 # Without a window manager Wine draws the window frames itself, caption included.

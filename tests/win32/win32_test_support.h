@@ -21,10 +21,17 @@ public:
         char base[MAX_PATH + 1];
         const DWORD length = GetTempPathA(sizeof base, base);
         EXPECT_GT(length, 0u);
-        static int count = 0;
-        path_ = std::string(base, length) + "pelimar-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++count);
-        EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr)) << path_;
+        // Wine hands the same process ids out again and again, and a killed test leaves its
+        // folder behind: a name already taken is skipped.
+        static unsigned count = 0;
+        bool made = false;
+        for (int attempt = 0; attempt < 1000 && !made; ++attempt) {
+            path_ = std::string(base, length) + "pelimar-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(GetTickCount64()) + "-" + std::to_string(++count);
+            made = CreateDirectoryA(path_.c_str(), nullptr);
+            if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
+        }
+        EXPECT_TRUE(made) << path_;
         if (!leaf.empty()) {
             path_ += "\\" + leaf;
             EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr)) << path_;
