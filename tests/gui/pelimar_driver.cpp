@@ -155,8 +155,11 @@ PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
                         &process_)) {
         throw std::runtime_error("cannot start " + PelimarExe());
     }
-    WaitForInputIdle(process_.hProcess, 10000);
-    WaitUntil([&] { return (window_ = FindTopLevel(process_.dwProcessId, "TMainForm", "Pelimar")) != nullptr; });
+    // The first window program in a fresh Wine prefix waits for Wine to set up fonts and the
+    // desktop, which can take minutes on a slow machine; later ones start in about a second.
+    WaitForInputIdle(process_.hProcess, 180000);
+    WaitUntil([&] { return (window_ = FindTopLevel(process_.dwProcessId, "TMainForm", "Pelimar")) != nullptr; },
+              180s);
     if (window_ == nullptr) throw std::runtime_error("Pelimar's window did not appear");
     // Shown and with the focus where the program put it, before any test looks.
     WaitUntil([&] { return Focus() != nullptr; });
