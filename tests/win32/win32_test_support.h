@@ -46,7 +46,14 @@ public:
         std::error_code ignored;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
             SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove_all(root_, ignored);
+        // A process started in the folder (the stand-in compiler) may still be ending there,
+        // and a folder that is some process's current directory cannot go yet.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove_all(root_, error);
+            if (!error && !std::filesystem::exists(root_, error)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     const std::string& Path() const { return path_; }
