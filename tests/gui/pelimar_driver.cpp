@@ -106,8 +106,12 @@ Folder::Folder() {
     static int count = 0;
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "pelimar-gui-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-    if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
+    // Wine reuses process IDs, and a run that was cut short leaves its folders behind.
+    do {
+        path_ = std::string(temp) + "pelimar-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++count);
+    } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+    if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("cannot create " + path_);
 }
 
 Folder::~Folder() {

@@ -166,7 +166,8 @@ TEST_F(Run, DoItWhileTheResultsShowDoesNothing) {
 TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
     const std::string update = "{ kept }\r\n";
     WriteBytes(folder.File("Update.dpr"), update);
-    ASSERT_TRUE(SetFileAttributesA(folder.File("Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(folder.File("Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY))
+        << folder.File("Update.dpr") << ": error " << GetLastError();
     SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
     SetText(pelimar.Edit(1), kNetDir);
     SendMessageA(pelimar.Find("Button", "Recompile Project"), BM_CLICK, 0, 0);
