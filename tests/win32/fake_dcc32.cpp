@@ -1,8 +1,8 @@
 // dcc32.exe for tests: records its arguments and show state in the current directory as
 // dcc32-<process id>.txt, written under another name first so a reader never sees half of it.
-#include <windows.h>
-
 #include <string>
+
+#include "win32_handle.h"
 
 int main() {
     std::string line = GetCommandLineA();
@@ -25,11 +25,12 @@ int main() {
 
     const std::string name = "dcc32-" + std::to_string(GetCurrentProcessId()) + ".txt";
     const std::string partial = name + ".part";
-    const HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    pelimar::FileHandle file(
+        CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return 1;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-    CloseHandle(file);
+    const BOOL ok = WriteFile(file.Get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    if (!file.Close()) return 1;
     if (!ok || !MoveFileA(partial.c_str(), name.c_str())) return 1;
     return 0;
 }
