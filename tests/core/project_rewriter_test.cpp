@@ -2,6 +2,7 @@
 
 #include "fake_system.h"
 #include "golden.h"
+#include "sales_fields.h"
 #include "project_rewriter.h"
 
 namespace pelimar {
@@ -14,15 +15,7 @@ using testing::SameBytes;
 
 const std::string kPath = "C:\\Work\\Sales\\Sales.dpr";
 
-JobFields SalesFields() {
-    JobFields fields;
-    fields.UpdateName = "Update";
-    fields.ProjectFile = "Sales.dpr";
-    fields.ExeName = "Sales.exe";
-    fields.NetDir = "\\\\server\\share\\sales\\";
-    fields.ProjectDir = "C:\\Work\\Sales\\";
-    return fields;
-}
+using testing::SalesFields;
 
 std::string Joined(std::initializer_list<std::string_view> lines, std::string_view end = "\r\n") {
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "fake_system.h"
 #include "golden.h"
+#include "sales_fields.h"
 #include "update_program.h"
 
 namespace pelimar {
@@ -10,15 +11,7 @@ namespace {
 using testing::FakeSystem;
 using testing::Launch;
 
-JobFields SalesFields() {
-    JobFields fields;
-    fields.UpdateName = "Update";
-    fields.ProjectFile = "Sales.dpr";
-    fields.ExeName = "Sales.exe";
-    fields.NetDir = "\\\\server\\share\\sales\\";
-    fields.ProjectDir = "C:\\Work\\Sales\\";
-    return fields;
-}
+using testing::SalesFields;
 
 TEST(UpdateProgram, MatchesGoldenFileByteForByte) {
     FakeSystem system;
