@@ -1,18 +1,4 @@
-# Cross build for i686 Windows with mingw-w64 (posix thread model, so std::thread and friends work).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows with mingw-w64. Built, not run: these hosts cannot run 32-bit programs.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(PELIMAR_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${PELIMAR_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PELIMAR_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${PELIMAR_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PELIMAR_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Keeps find_package(GTest) from picking up the Linux GoogleTest.
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# libgcc, libstdc++ and winpthread linked in: the programs need no DLL beyond Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,21 +1,7 @@
-# Cross build for x86_64 Windows with mingw-w64 (posix thread model, so std::thread and friends work).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(PELIMAR_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${PELIMAR_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PELIMAR_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${PELIMAR_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PELIMAR_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Keeps find_package(GTest) from picking up the Linux GoogleTest.
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# libgcc, libstdc++ and winpthread linked in: the programs need no DLL beyond Windows' own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
 # Test programs run under Wine on Linux hosts.
 if(CMAKE_HOST_UNIX AND EXISTS /usr/lib/wine/wine64)
