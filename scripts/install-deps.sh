@@ -8,6 +8,7 @@ packages=(
   wine wine64 xvfb x11-utils imagemagick
   fp-compiler fpc-source-3.2.2 fp-utils-3.2.2
   clang libclang-rt-14-dev
+  procps e2fsprogs fonts-wine
 )
 
 missing=()
@@ -20,5 +21,5 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
