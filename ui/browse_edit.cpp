@@ -10,7 +10,6 @@
 
 #include "control_ids.h"
 #include "dpi.h"
-#include "guarded.h"
 #include "job_fields.h"
 #include "layout.h"
 #include "win_handles.h"
@@ -20,7 +19,6 @@ namespace pelimar::ui {
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 constexpr DWORD kNameBufferSize = 4096;
 
 std::string FullPathOf(const std::string& path) {
@@ -57,18 +55,13 @@ constexpr COLORREF kFolderColour = RGB(255, 214, 92);
 
 BrowseEdit::BrowseEdit(BrowseOptions options) : options_(std::move(options)) {}
 
-BrowseEdit::~BrowseEdit() {
-    if (edit_ != nullptr) RemoveWindowSubclass(edit_, SubclassProc, kSubclassId);
-}
-
 void BrowseEdit::Attach(HWND edit, AfterDialogHandler onAfterDialog) {
-    edit_ = edit;
     onAfterDialog_ = std::move(onAfterDialog);
     // Owner-drawn so that it can show a glyph; outside the tab order, as the box is in it.
     button_ = CreateWindowExA(0, "Button", "Browse", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, edit,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDB_BROWSE)),
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(edit, GWLP_HINSTANCE)), nullptr);
-    SetWindowSubclass(edit, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    Subclass(edit);
 }
 
 void BrowseEdit::Layout(UINT dpi) {
@@ -165,18 +158,6 @@ void BrowseEdit::DrawButton(const DRAWITEMSTRUCT& item) const {
     Polygon(dc, body.data(), static_cast<int>(body.size()));
     const auto detail = file ? place(kPageFold, std::size(kPageFold)) : place(kFolderFlap, std::size(kFolderFlap));
     Polyline(dc, detail.data(), static_cast<int>(detail.size()));
-}
-
-LRESULT CALLBACK BrowseEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR self) {
-    return Guarded([&] {
-        if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(window, SubclassProc, kSubclassId);
-            reinterpret_cast<BrowseEdit*>(self)->edit_ = nullptr;
-            return DefSubclassProc(window, message, wParam, lParam);
-        }
-        return reinterpret_cast<BrowseEdit*>(self)->HandleMessage(message, wParam, lParam);
-    });
 }
 
 LRESULT BrowseEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "subclassed_edit.h"
+
 namespace pelimar::ui {
 
 enum class BrowseKind { File, Directory };
@@ -21,12 +23,9 @@ struct BrowseOptions {
     std::string filter;      // file dialogs only: pairs of NUL-terminated strings
 };
 
-class BrowseEdit {
+class BrowseEdit final : private SubclassedEdit {
 public:
     explicit BrowseEdit(BrowseOptions options);
-    ~BrowseEdit();
-    BrowseEdit(const BrowseEdit&) = delete;
-    BrowseEdit& operator=(const BrowseEdit&) = delete;
 
     // Takes over `edit`, which must have WS_CLIPCHILDREN so its text never covers the button.
     void Attach(HWND edit, AfterDialogHandler onAfterDialog);
@@ -35,9 +34,7 @@ public:
     void Browse();
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::string RunFileDialog(const std::string& start, bool& confirmed) const;
     std::string RunDirectoryDialog(const std::string& start, bool& confirmed) const;
@@ -46,7 +43,6 @@ private:
 
     BrowseOptions options_;
     AfterDialogHandler onAfterDialog_;
-    HWND edit_ = nullptr;
     HWND button_ = nullptr;
     std::string lastChosen_;  // the directory last confirmed in the folder browser
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "guarded.h"
 #include "job_fields.h"
 #include "win32_feedback.h"
 #include "win_handles.h"
@@ -13,8 +12,6 @@
 namespace pelimar::ui {
 
 namespace {
-
-constexpr UINT_PTR kSubclassId = 1;
 
 std::string ClipboardText(HWND owner) {
     const OpenClipboardScope clipboard(owner);
@@ -29,15 +26,10 @@ std::string ClipboardText(HWND owner) {
 
 }  // namespace
 
-UpdateNameEdit::~UpdateNameEdit() {
-    if (edit_ != nullptr) RemoveWindowSubclass(edit_, SubclassProc, kSubclassId);
-}
-
 void UpdateNameEdit::Attach(HWND edit, KeyPressHandler onKeyPress) {
-    edit_ = edit;
     onKeyPress_ = std::move(onKeyPress);
-    SendMessageA(edit_, EM_LIMITTEXT, kMaxUpdateNameLength, 0);
-    SetWindowSubclass(edit_, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageA(edit, EM_LIMITTEXT, kMaxUpdateNameLength, 0);
+    Subclass(edit);
 }
 
 void UpdateNameEdit::Paste() {
@@ -63,18 +55,6 @@ void UpdateNameEdit::Paste() {
     const auto limit = static_cast<std::size_t>(SendMessageA(edit_, EM_GETLIMITTEXT, 0, 0));
     kept.resize(std::min(kept.size(), limit > staying ? limit - staying : std::size_t{0}));
     if (!kept.empty()) SendMessageA(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
-}
-
-LRESULT CALLBACK UpdateNameEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                              DWORD_PTR self) {
-    return Guarded([&] {
-        if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(window, SubclassProc, kSubclassId);
-            reinterpret_cast<UpdateNameEdit*>(self)->edit_ = nullptr;
-            return DefSubclassProc(window, message, wParam, lParam);
-        }
-        return reinterpret_cast<UpdateNameEdit*>(self)->HandleMessage(message, wParam, lParam);
-    });
 }
 
 LRESULT UpdateNameEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

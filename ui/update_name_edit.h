@@ -6,27 +6,21 @@
 
 #include <functional>
 
+#include "subclassed_edit.h"
+
 namespace pelimar::ui {
 
 // Leaves `key` alone to accept it; sets it to the null character to discard it.
 using KeyPressHandler = std::function<void(HWND sender, char& key)>;
 
-class UpdateNameEdit {
+class UpdateNameEdit final : private SubclassedEdit {
 public:
-    UpdateNameEdit() = default;
-    ~UpdateNameEdit();
-    UpdateNameEdit(const UpdateNameEdit&) = delete;
-    UpdateNameEdit& operator=(const UpdateNameEdit&) = delete;
-
     void Attach(HWND edit, KeyPressHandler onKeyPress);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paste();
 
-    HWND edit_ = nullptr;
     KeyPressHandler onKeyPress_;
 };
 
