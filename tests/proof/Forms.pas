@@ -27,18 +27,6 @@ implementation
 uses
   Windows, ProofLog;
 
-function EnvironmentValue(const Name: string): string;
-var
-  Buffer: array[0..4095] of Char;
-  Size: DWORD;
-begin
-  Size := GetEnvironmentVariableA(PChar(Name), Buffer, SizeOf(Buffer));
-  if (Size = 0) or (Size >= SizeOf(Buffer)) then
-    Result := ''
-  else
-    SetString(Result, Buffer, Size);
-end;
-
 procedure TApplication.Initialize;
 begin
 end;

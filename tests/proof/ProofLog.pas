@@ -8,6 +8,8 @@ unit ProofLog;
 interface
 
 procedure ProofRecord(const Line: string);
+{ The value of an environment variable, or '' when it is not set. }
+function EnvironmentValue(const Name: string): string;
 
 implementation
 
