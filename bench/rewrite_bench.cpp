@@ -60,15 +60,20 @@ void Compare(const char* name, const std::string& source, const fs::path& dir, i
     const pelimar::JobFields fields = Fields(dir, "Big.dpr");
 
     const double copySeconds = MedianSeconds(runs, [&] {
-        const auto text = system.ReadFile(project.string());
-        system.ReplaceFile(copy.string(), *text);
+        std::string error;
+        const auto text = system.ReadWholeFile(project.string(), error);
+        system.WriteFileAtomically(copy.string(), *text, error);
     });
     // Each rewrite starts from the original: strip work is part of what is measured.
     const double rewriteSeconds = MedianSeconds(runs, [&] {
-        system.ReplaceFile(project.string(), source);
+        std::string error;
+        system.WriteFileAtomically(project.string(), source, error);
         pelimar::ModifyProject(fields, false, system);
     });
-    const double resetSeconds = MedianSeconds(runs, [&] { system.ReplaceFile(project.string(), source); });
+    const double resetSeconds = MedianSeconds(runs, [&] {
+        std::string error;
+        system.WriteFileAtomically(project.string(), source, error);
+    });
     const double pureRewrite = std::max(rewriteSeconds - resetSeconds, 0.0);
     std::printf("%-34s %9.1f MB  copy %7.1f ms  rewrite %7.1f ms  rewrite/copy %.2f\n", name, static_cast<double>(source.size()) / 1e6,
                 copySeconds * 1e3, pureRewrite * 1e3, pureRewrite / copySeconds);
@@ -91,9 +96,10 @@ int main() {
 
     const std::string usual = UsualProject(200000);
     const std::string marked = MarkedProject(100000);
-    pelimar::PosixSystem().ReplaceFile((dir / "Big.dpr").string(), usual);
+    std::string error;
+    pelimar::PosixSystem().WriteFileAtomically((dir / "Big.dpr").string(), usual, error);
     Compare("200,000-line project", usual, dir, runs);
-    pelimar::PosixSystem().ReplaceFile((dir / "Big.dpr").string(), marked);
+    pelimar::PosixSystem().WriteFileAtomically((dir / "Big.dpr").string(), marked, error);
     Compare("100,000 marker lines after header", marked, dir, runs);
 
     // Growth: the rewrite alone, in memory, at N and 2N lines.

@@ -1,6 +1,5 @@
 // pelimar-cli: one run of the window's job, for scripts and build machines.
 
-#include <cstdio>
 #include <iostream>
 
 #include "cli_options.h"
@@ -8,18 +7,34 @@
 
 namespace {
 
-// Results go to standard output, errors to standard error; the message box's CR is a line break.
-class ConsoleFeedback final : public pelimar::RunFeedback {
-public:
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        std::string lines = text;
-        for (char& c : lines)
-            if (c == '\r') c = '\n';
-        (caption == "Results" ? std::cout : std::cerr) << lines << '\n';
+// The message box's CR is a line break on a terminal.
+std::string AsLines(std::string text) {
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    return text;
+}
+
+// Results go to standard output; errors, their reasons and notes to standard error.
+int Present(const pelimar::RunResult& result) {
+    for (const std::string& note : result.notes) std::cerr << "pelimar-cli: " << note << '\n';
+    switch (result.outcome) {
+        case pelimar::RunOutcome::Done:
+            std::cout << AsLines(result.text) << '\n';
+            return 0;
+        case pelimar::RunOutcome::EmptyInput:
+            std::cerr << "pelimar-cli: "
+                      << (result.focus == pelimar::InputBox::NetDir ? "--net-dir names no directory"
+                                                                    : "--project names no project file")
+                      << '\n';
+            return 2;
+        case pelimar::RunOutcome::CreateFailed:
+        case pelimar::RunOutcome::ModifyFailed:
+            break;
     }
-    void Beep() override {}
-    void FocusBox(pelimar::Box) override {}
-};
+    std::cerr << AsLines(result.text) << '\n';
+    if (!result.reason.empty()) std::cerr << result.reason << '\n';
+    return 1;
+}
 
 }  // namespace
 
@@ -40,13 +55,5 @@ int main(int argc, char** argv) {
     }
     pelimar::NativeSystem system;
     pelimar::Job job(system);
-    ConsoleFeedback feedback;
-    switch (job.GoButtonClick(command.input, feedback)) {
-        case pelimar::RunOutcome::Done:
-            return 0;
-        case pelimar::RunOutcome::EmptyInput:
-            return 2;
-        default:
-            return 1;
-    }
+    return Present(job.Run(command.request));
 }

@@ -54,8 +54,8 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         if (inlineValue) return UsageError(option + " takes no value");
-        if (option == "--compile-project") command.input.dprCompile = true;
-        else if (option == "--compile-update") command.input.updCompile = true;
+        if (option == "--compile-project") command.request.compileProject = true;
+        else if (option == "--compile-update") command.request.compileUpdate = true;
         else if (option == "--help" || option == "-h") command.action = CliAction::Help;
         else if (option == "--version") command.action = CliAction::Version;
         else return UsageError("unknown option " + args[i]);
@@ -64,12 +64,12 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
 
     if (!project) return UsageError("--project is missing");
     if (!netDir) return UsageError("--net-dir is missing");
-    command.input.projectName = *project;
-    command.input.netDir = *netDir;
-    command.input.updateName = updateName.value_or("Update");
-    if (const std::size_t bad = FirstRefusedUpdateChar(command.input.updateName); bad != std::string::npos)
-        return UsageError("--update-name may not contain " + Describe(command.input.updateName[bad]));
-    if (command.input.updateName.size() > kMaxUpdateNameLength)
+    command.request.project = *project;
+    command.request.netDir = *netDir;
+    command.request.updateName = updateName.value_or("Update");
+    if (const std::size_t bad = FirstRefusedUpdateChar(command.request.updateName); bad != std::string::npos)
+        return UsageError("--update-name may not contain " + Describe(command.request.updateName[bad]));
+    if (command.request.updateName.size() > kMaxUpdateNameLength)
         return UsageError("--update-name is longer than 31 characters");
     return command;
 }

@@ -12,7 +12,7 @@ enum class CliAction { Run, Help, Version, UsageError };
 
 struct CliCommand {
     CliAction action = CliAction::UsageError;
-    FormInput input;     // for Run
+    RunRequest request;  // for Run
     std::string reason;  // for UsageError: one line
 };
 

@@ -142,14 +142,17 @@ std::optional<std::string> RewriteProject(std::string_view source, const JobFiel
     return text;
 }
 
-bool ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
+StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
     const std::string path = fields.ProjectDir + fields.ProjectFile;
-    const std::optional<std::string> source = system.ReadFile(path);
-    if (!source) return false;
+    std::string error;
+    const std::optional<std::string> source = system.ReadWholeFile(path, error);
+    if (!source) return StepResult::Failed(fields.ProjectFile + ": " + error);
     const std::optional<std::string> text = RewriteProject(*source, fields, system.TimeStamp());
-    if (!text || !system.ReplaceFile(path, *text)) return false;
-    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q");
-    return true;
+    if (!text) return StepResult::Failed("the source cannot be rewritten safely");
+    if (!system.WriteFileAtomically(path, *text, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    StepResult result{true, {}, {}};
+    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
+    return result;
 }
 
 }  // namespace pelimar

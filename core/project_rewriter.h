@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job_fields.h"
+#include "step_result.h"
 #include "system_services.h"
 
 namespace pelimar {
@@ -28,6 +29,6 @@ std::optional<std::string> RewriteProject(std::string_view source, const JobFiel
 
 // Reads, rewrites and replaces ProjectDir + ProjectFile and, when asked, starts the compiler.
 // On failure the file is as it was.
-bool ModifyProject(const JobFields& fields, bool compile, SystemServices& system);
+StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system);
 
 }  // namespace pelimar

@@ -5,75 +5,92 @@
 
 namespace pelimar {
 
-void Job::ProjectNameAfterDialog(const std::string& name) {
+namespace {
+
+RunResult NeedsInput(InputBox box) {
+    RunResult result;
+    result.outcome = RunOutcome::EmptyInput;
+    result.focus = box;
+    return result;
+}
+
+RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std::vector<std::string> notes) {
+    RunResult result;
+    result.outcome = outcome;
+    result.text = std::move(text);
+    result.caption = "Error";
+    result.reason = std::move(step.reason);
+    result.notes = std::move(notes);
+    return result;
+}
+
+}  // namespace
+
+void Job::ProjectChosen(const std::string& name) {
     DeriveProject(fields_, name, system_.Paths());
     projectSource_ = name;
 }
 
-void Job::NetDirEditAfterDialog(std::string& name) {
+std::string Job::NetDirChosen(const std::string& name) {
     netSource_ = name;
-    name = DeriveNetDir(name, system_);
-    fields_.NetDir = name;
-    netShown_ = name;
+    fields_.NetDir = DeriveNetDir(name, system_);
+    netShown_ = fields_.NetDir;
+    return fields_.NetDir;
 }
 
-void Job::FollowBoxes(const FormInput& input) {
-    const std::string project = WithoutSurroundingQuotes(input.projectName);
+void Job::FollowInputs(const RunRequest& request) {
+    const std::string project = WithoutSurroundingQuotes(request.project);
     if (project != projectSource_) {
         // Typed by hand, the name may be relative; a dialog's never is.
         DeriveProject(fields_, system_.FullPath(project), system_.Paths());
         projectSource_ = project;
     }
-    if (input.netDir != netSource_ && input.netDir != netShown_) {
-        std::string name = input.netDir;
-        NetDirEditAfterDialog(name);
-    }
+    if (request.netDir != netSource_ && request.netDir != netShown_) NetDirChosen(request.netDir);
 }
 
-RunOutcome Job::GoButtonClick(const FormInput& input, RunFeedback& feedback) {
-    const std::pair<const std::string*, Box> required[] = {
-        {&input.projectName, Box::ProjectName},
-        {&input.netDir, Box::NetDirEdit},
-        {&input.updateName, Box::UpdateEdit},
+RunResult Job::Run(const RunRequest& request) {
+    const std::pair<const std::string*, InputBox> required[] = {
+        {&request.project, InputBox::Project},
+        {&request.netDir, InputBox::NetDir},
+        {&request.updateName, InputBox::UpdateName},
     };
-    for (const auto& [text, box] : required) {
-        if (text->empty()) {
-            feedback.Beep();
-            feedback.FocusBox(box);
-            return RunOutcome::EmptyInput;
-        }
-    }
+    for (const auto& [text, box] : required)
+        if (text->empty()) return NeedsInput(box);
 
-    FollowBoxes(input);
+    FollowInputs(request);
     // A name that yields no directory at all would put the files at the root of the drive.
-    const std::pair<bool, Box> underived[] = {{fields_.ProjectDir.empty(), Box::ProjectName}, {fields_.NetDir.empty(), Box::NetDirEdit}};
-    for (const auto& [empty, box] : underived) {
-        if (empty) {
-            feedback.Beep();
-            feedback.FocusBox(box);
-            return RunOutcome::EmptyInput;
-        }
-    }
+    if (fields_.ProjectDir.empty()) return NeedsInput(InputBox::Project);
+    if (fields_.NetDir.empty()) return NeedsInput(InputBox::NetDir);
     EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
     EnsureTrailing(fields_.NetDir, '\\');
-    fields_.UpdateName = input.updateName;
+    fields_.UpdateName = request.updateName;
 
-    if (!CreateUpdateProgram(fields_, input.updCompile, system_)) {
-        feedback.ShowMessage("Could not create " + fields_.UpdateName, "Error");
-        return RunOutcome::CreateFailed;
-    }
-    if (!ModifyProject(fields_, input.dprCompile, system_)) {
-        feedback.ShowMessage("Could not modify " + fields_.ProjectFile, "Error");
-        return RunOutcome::ModifyFailed;
-    }
-    feedback.ShowMessage(ResultsText(fields_, input.dprCompile, input.updCompile), "Results");
-    return RunOutcome::Done;
+    std::vector<std::string> notes;
+    const auto noteCompiler = [&](const StepResult& step) {
+        if (!step.compilerError.empty()) notes.push_back("dcc32.exe could not be started: " + step.compilerError);
+    };
+
+    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_);
+    noteCompiler(update);
+    if (!update.ok)
+        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes);
+
+    StepResult project = ModifyProject(fields_, request.compileProject, system_);
+    noteCompiler(project);
+    if (!project.ok)
+        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project), notes);
+
+    RunResult result;
+    result.text = ResultsText(fields_, request.compileProject, request.compileUpdate);
+    result.caption = "Results";
+    result.notes = std::move(notes);
+    return result;
 }
 
-std::string ResultsText(const JobFields& fields, bool dprCompile, bool updCompile) {
-    if (dprCompile && updCompile) return "Done!           ";
-    if (dprCompile) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
-    if (updCompile) return "Done!\rPlease recompile " + fields.ProjectFile;
+std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate) {
+    if (compileProject && compileUpdate) return "Done!           ";
+    if (compileProject) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
+    if (compileUpdate) return "Done!\rPlease recompile " + fields.ProjectFile;
     return "Done!\rPlease compile " + fields.UpdateName + ".dpr and recompile " + fields.ProjectFile;
 }
 

@@ -1,36 +1,39 @@
 #pragma once
-// What the window's "Do It!" button does, and the job it works on. The window and the command
-// line both drive a run through this class.
+// A run: check the inputs, complete the job fields, write the update program, rewrite the
+// project, and say what happened. The window and the command line both drive runs through Job
+// and present the RunResult each in its own way.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "job_fields.h"
 #include "system_services.h"
 
 namespace pelimar {
 
-enum class Box { ProjectName, NetDirEdit, UpdateEdit };
+// The three inputs a run needs, in the order they are checked.
+enum class InputBox { Project, NetDir, UpdateName };
 
-// What the user sees of a run: message boxes, beeps and the focus.
-class RunFeedback {
-public:
-    virtual ~RunFeedback() = default;
-    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-    virtual void Beep() = 0;
-    virtual void FocusBox(Box box) = 0;
-};
-
-// The boxes and check boxes as they stand when a run starts.
-struct FormInput {
-    std::string projectName;
-    std::string netDir;
-    std::string updateName;
-    bool dprCompile = false;  // "Recompile Project"
-    bool updCompile = false;  // "Compile Update Program"
+// The inputs as they stand when a run starts.
+struct RunRequest {
+    std::string project;     // the project file's name, as typed or chosen
+    std::string netDir;      // the network directory, as typed or chosen
+    std::string updateName;  // the update program's name
+    bool compileProject = false;
+    bool compileUpdate = false;
 };
 
 enum class RunOutcome { EmptyInput, CreateFailed, ModifyFailed, Done };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Done;
+    std::optional<InputBox> focus;   // EmptyInput: the box that needs filling in, after a beep
+    std::string text;                // the message shown to the developer ("Done!…", "Could not …")
+    std::string caption;             // "Results" or "Error"
+    std::string reason;              // a failed step: why, in one line
+    std::vector<std::string> notes;  // what went wrong without failing the run (a compiler not started)
+};
 
 class Job {
 public:
@@ -38,16 +41,16 @@ public:
 
     const JobFields& Fields() const { return fields_; }
 
-    // The project box's dialog closed with `name` (the chosen file, or the box's name on cancel).
-    void ProjectNameAfterDialog(const std::string& name);
-    // The network box's dialog closed; `name` becomes the derived network directory.
-    void NetDirEditAfterDialog(std::string& name);
+    // A project file was chosen (or a choice cancelled with `name` still in the box).
+    void ProjectChosen(const std::string& name);
+    // A network directory was chosen; the answer is its derived form, which the box shows.
+    std::string NetDirChosen(const std::string& name);
 
-    RunOutcome GoButtonClick(const FormInput& input, RunFeedback& feedback);
+    RunResult Run(const RunRequest& request);
 
 private:
-    // A box whose text is not what the fields were derived from was typed into: follow the box.
-    void FollowBoxes(const FormInput& input);
+    // An input whose text is not what the fields were derived from was typed in: follow it.
+    void FollowInputs(const RunRequest& request);
 
     SystemServices& system_;
     JobFields fields_;
@@ -56,7 +59,7 @@ private:
     std::optional<std::string> netShown_;       // ... and the form a confirmed dialog put in the box
 };
 
-// The "Results" text for the two check boxes.
-std::string ResultsText(const JobFields& fields, bool dprCompile, bool updCompile);
+// The "Results" text for the two compile choices.
+std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate);
 
 }  // namespace pelimar

@@ -35,8 +35,8 @@ public:
     virtual std::string TimeStamp() = 0;
 
     // Starts the command-line compiler on `source` with `switches`, hidden, never waited for.
-    // Failures are not reported: nobody waits for the compiler.
-    virtual void LaunchCompiler(const std::string& source, const std::string& switches) = 0;
+    // False, with the system's reason in `error`, when it could not even be started.
+    virtual bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) = 0;
 
     virtual PathStyle Paths() const = 0;
     virtual std::string FullPath(const std::string& path) = 0;
@@ -44,11 +44,18 @@ public:
     virtual std::optional<std::string> UniversalName(const std::string& absolutePath) = 0;
     virtual std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() = 0;
 
-    // The whole file, or nothing when it cannot be opened or read.
-    virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+    // Whether anything (a file, a folder) exists under `path`.
+    virtual bool PathExists(const std::string& path) = 0;
+    // Whether two paths name the same existing file.
+    virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+    // The whole file, or nothing with the system's reason in `error`.
+    virtual std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) = 0;
     // Replaces (or creates) `path` with exactly `content`, all or nothing: on failure the old
-    // file is as it was and no temporary file remains. A read-only file is refused.
-    virtual bool ReplaceFile(const std::string& path, std::string_view content) = 0;
+    // file is as it was, no temporary file remains, and `error` says why. A read-only file is refused.
+    virtual bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) = 0;
+
+    // 8-bit text in the system's ANSI code page, as UTF-8.
+    virtual std::string AnsiToUtf8(const std::string& text) = 0;
 };
 
 }  // namespace pelimar

@@ -54,13 +54,29 @@ std::string UpdateProgramPath(const JobFields& fields) {
     return fields.ProjectDir + filePart + ".dpr";
 }
 
-bool CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system) {
+bool IsWrittenByPelimar(std::string_view text) {
+    const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+    return firstLine.starts_with("{created ") && firstLine.ends_with(" by Pelimar}");
+}
+
+StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system) {
     if (!FitsOnOneLine(fields.UpdateName) || !FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
-        return false;
+        return StepResult::Failed("a name holds a line break or a NUL byte");
+    const std::string path = UpdateProgramPath(fields);
+    const std::string fileName = path.substr(fields.ProjectDir.size());
+    if (system.SameFile(path, fields.ProjectDir + fields.ProjectFile))
+        return StepResult::Failed(fileName + " is the project itself");
+    std::string error;
+    if (system.PathExists(path)) {
+        const std::optional<std::string> existing = system.ReadWholeFile(path, error);
+        if (!existing) return StepResult::Failed(fileName + " exists and cannot be read: " + error);
+        if (!IsWrittenByPelimar(*existing)) return StepResult::Failed(fileName + " exists and was not written by Pelimar");
+    }
     const std::string text = UpdateProgramText(fields.UpdateName, fields, system.TimeStamp());
-    if (!system.ReplaceFile(UpdateProgramPath(fields), text)) return false;
-    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC");
-    return true;
+    if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
+    StepResult result{true, {}, {}};
+    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
+    return result;
 }
 
 }  // namespace pelimar

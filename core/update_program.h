@@ -3,8 +3,10 @@
 // starts it and ends.
 
 #include <string>
+#include <string_view>
 
 #include "job_fields.h"
+#include "step_result.h"
 #include "system_services.h"
 
 namespace pelimar {
@@ -15,8 +17,12 @@ std::string UpdateProgramText(const std::string& programName, const JobFields& f
 // The file the update program is written to: ProjectDir + the name's file part + ".dpr".
 std::string UpdateProgramPath(const JobFields& fields);
 
+// Whether `text` is an update program an earlier run wrote: its first line is "{created … by Pelimar}".
+bool IsWrittenByPelimar(std::string_view text);
+
 // Writes the update program next to the project and, when asked, starts the compiler on it.
-// Needs ProjectDir and NetDir ending with their separators.
-bool CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system);
+// An existing file of that name is replaced only when an earlier run wrote it, and never when
+// it is the project itself. Needs ProjectDir and NetDir ending with their separators.
+StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system);
 
 }  // namespace pelimar

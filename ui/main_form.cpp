@@ -56,18 +56,6 @@ const TMainForm::ControlRow TMainForm::kControls[] = {
      IDX_UPD_COMPILE, layout::kUpdCompile},
 };
 
-// What a run shows and where it moves the focus, in this window.
-class WindowFeedback final : public RunFeedback {
-public:
-    explicit WindowFeedback(const TMainForm& form) : form_(form) {}
-    void ShowMessage(const std::string& text, const std::string& caption) override { ShowPlainMessage(text, caption); }
-    void Beep() override { DefaultBeep(); }
-    void FocusBox(Box box) override { SetFocus(form_.BoxControl(box)); }
-
-private:
-    const TMainForm& form_;
-};
-
 TMainForm::TMainForm(SystemServices& system)
     : job_(system),
       projectBox_({BrowseKind::File, "Select Delphi Project", kProjectFilter}),
@@ -254,21 +242,31 @@ LRESULT TMainForm::ControlColours(HDC dc) const {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-HWND TMainForm::BoxControl(Box box) const {
+HWND TMainForm::BoxControl(InputBox box) const {
     switch (box) {
-    case Box::ProjectName:
+    case InputBox::Project:
         return ProjectName;
-    case Box::NetDirEdit:
+    case InputBox::NetDir:
         return NetDirEdit;
-    case Box::UpdateEdit:
+    case InputBox::UpdateName:
         return UpdateEdit;
     }
     return ProjectName;
 }
 
-void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { job_.NetDirEditAfterDialog(name); }
+// An input that is missing beeps and takes the focus; everything else is one plain message box.
+void TMainForm::Present(const RunResult& result) {
+    if (result.focus) {
+        DefaultBeep();
+        SetFocus(BoxControl(*result.focus));
+        return;
+    }
+    ShowPlainMessage(result.text, result.caption);
+}
 
-void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) { job_.ProjectNameAfterDialog(name); }
+void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { name = job_.NetDirChosen(name); }
+
+void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) { job_.ProjectChosen(name); }
 
 void TMainForm::GoButtonClick(HWND) {
     // The message box has no owner, so "Do It!" stays clickable while it shows; a run must end
@@ -279,10 +277,13 @@ void TMainForm::GoButtonClick(HWND) {
         explicit RunningFlag(bool& flag) : running(flag) { running = true; }
         ~RunningFlag() { running = false; }
     } flag(running_);
-    const FormInput input{WindowText(ProjectName), WindowText(NetDirEdit), WindowText(UpdateEdit),
-                          IsTicked(DPRCompile), IsTicked(UpdCompile)};
-    WindowFeedback feedback(*this);
-    job_.GoButtonClick(input, feedback);
+    RunRequest request;
+    request.project = WindowText(ProjectName);
+    request.netDir = WindowText(NetDirEdit);
+    request.updateName = WindowText(UpdateEdit);
+    request.compileProject = IsTicked(DPRCompile);
+    request.compileUpdate = IsTicked(UpdCompile);
+    Present(job_.Run(request));
 }
 
 void TMainForm::CancelButtonClick(HWND) { SendMessageA(window_, WM_CLOSE, 0, 0); }

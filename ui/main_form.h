@@ -57,7 +57,8 @@ private:
     void ApplyDpi(UINT dpi);
     int TextWidth(HWND control) const;
     void CentreOnScreen();
-    HWND BoxControl(Box box) const;
+    HWND BoxControl(InputBox box) const;
+    void Present(const RunResult& result);
 
     HWND window_ = nullptr;
     // The controls in the design's order; kControls gives their creation (and tab) order.
@@ -82,7 +83,6 @@ private:
     HWND focus_ = nullptr;  // the control to give the focus back to when the window is activated
     bool running_ = false;  // a run is under way, and its message box keeps messages coming
 
-    friend class WindowFeedback;
 };
 
 }  // namespace pelimar::ui

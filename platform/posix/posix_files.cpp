@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +16,11 @@ bool WriteAll(int fd, std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = write(fd, content.data(), content.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return false;
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -27,11 +32,31 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
-std::optional<std::string> PosixSystem::ReadFile(const std::string& path) {
+bool PosixSystem::PathExists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool PosixSystem::SameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
     std::string content;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
@@ -40,6 +65,7 @@ std::optional<std::string> PosixSystem::ReadFile(const std::string& path) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
+            error = std::strerror(errno);
             close(fd);
             return std::nullopt;
         }
@@ -52,7 +78,7 @@ std::optional<std::string> PosixSystem::ReadFile(const std::string& path) {
 
 // The new text goes to a temporary file beside the target, reaches the disk, and only then
 // takes the target's name: a full disk or a lost share never leaves a truncated file.
-bool PosixSystem::ReplaceFile(const std::string& requested, std::string_view content) {
+bool PosixSystem::WriteFileAtomically(const std::string& requested, std::string_view content, std::string& error) {
     // A link stays a link: its target gets the new text.
     std::string path = requested;
     if (char* resolved = realpath(requested.c_str(), nullptr)) {
@@ -61,25 +87,40 @@ bool PosixSystem::ReplaceFile(const std::string& requested, std::string_view con
     }
     struct stat old {};
     const bool exists = stat(path.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0)) return false;  // read-only stays so
+    if (exists && !S_ISREG(old.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (exists && (old.st_mode & 0222) == 0) {  // read-only stays so
+        error = "the file is read-only";
+        return false;
+    }
 
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = DirectoryOf(path) + "/." + name + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-
-    const mode_t mode = exists ? (old.st_mode & 07777) : static_cast<mode_t>(0666 & ~[] {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }());
-    const bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (fd < 0) {
+        error = std::strerror(errno);
         return false;
     }
-    return true;
+
+    const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+    // Another user's file keeps its owner and group where we may give them; elsewhere it
+    // becomes ours, as any rewrite by another program would.
+    if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace pelimar

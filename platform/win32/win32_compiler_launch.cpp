@@ -9,10 +9,14 @@ std::string CompilerParameters(const std::string& source, const std::string& swi
     return (quote ? '"' + source + '"' : source) + ' ' + switches;
 }
 
-// Nobody waits for the compiler, so the shell's answer is of no use.
-void Win32System::LaunchCompiler(const std::string& source, const std::string& switches) {
+// Nobody waits for the compiler; the shell's answer only tells whether it could be started.
+bool Win32System::LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) {
     const std::string parameters = CompilerParameters(source, switches);
-    ShellExecuteA(nullptr, "open", "dcc32.exe", parameters.c_str(), nullptr, SW_HIDE);
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", "dcc32.exe", parameters.c_str(), nullptr, SW_HIDE));
+    if (started > 32) return true;
+    error = SystemErrorText(GetLastError());
+    return false;
 }
 
 }  // namespace pelimar

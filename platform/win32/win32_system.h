@@ -16,20 +16,26 @@ public:
     Win32System();
 
     std::string TimeStamp() override;
-    void LaunchCompiler(const std::string& source, const std::string& switches) override;
+    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) override;
     PathStyle Paths() const override { return {"\\:", '\\'}; }
     std::string FullPath(const std::string& path) override;
     NetworkFamily Network() const override { return network_; }
     std::optional<std::string> UniversalName(const std::string& absolutePath) override;
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override;
-    std::optional<std::string> ReadFile(const std::string& path) override;
-    bool ReplaceFile(const std::string& path, std::string_view content) override;
+    bool PathExists(const std::string& path) override;
+    bool SameFile(const std::string& a, const std::string& b) override;
+    std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
+    bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;
+    std::string AnsiToUtf8(const std::string& text) override;
 
 private:
     NetworkFamily network_;
 };
 
 // Pieces of the above, exposed for tests.
+
+// The system's own text for an error code (GetLastError), on one line.
+std::string SystemErrorText(DWORD code);
 
 // The user's short date, a blank and the user's time format; the date alone at 00:00:00.
 std::string FormatTimeStamp(const SYSTEMTIME& time);

@@ -180,17 +180,18 @@ TEST_F(CliTest, AFailedStepExitsOneWithTheErrorText) {
     Write(dir / "Bad.dpr", "program Bad;\r\nbegin\r\nend.\r\n");
     Result r = Run({"--project", (dir / "Bad.dpr").string(), "--net-dir", kNet});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Could not modify Bad.dpr\n");
+    EXPECT_TRUE(r.err.starts_with("Could not modify Bad.dpr\n")) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Slurp(dir / "Bad.dpr"), "program Bad;\r\nbegin\r\nend.\r\n");
 
-    Write(dir / "Update.dpr", "old");
+    const std::string old = "{created 1.12.2026 by Pelimar}\r\nold\r\n";
+    Write(dir / "Update.dpr", old);
     fs::permissions(dir / "Update.dpr", fs::perms::owner_read | fs::perms::group_read);
     r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Could not create Update\n");
+    EXPECT_EQ(r.err, "Could not create Update\nUpdate.dpr: the file is read-only\n");
     EXPECT_EQ(Slurp(dir / "Sales.dpr"), ReadGolden("usual/Sales.dpr"));
-    EXPECT_EQ(Slurp(dir / "Update.dpr"), "old");
+    EXPECT_EQ(Slurp(dir / "Update.dpr"), old);
 }
 
 TEST_F(CliTest, HelpAndVersion) {

@@ -10,40 +10,42 @@ namespace {
 using testing::FakeSystem;
 using testing::Launch;
 using testing::ReadGolden;
-using testing::RecordedMessage;
-using testing::RecordingFeedback;
 
 const std::string kProject = "C:\\Work\\Sales\\Sales.dpr";
 const std::string kUpdate = "C:\\Work\\Sales\\Update.dpr";
 
+RunRequest Request(std::string project, std::string netDir, std::string updateName, bool compileProject = false,
+                   bool compileUpdate = false) {
+    return {std::move(project), std::move(netDir), std::move(updateName), compileProject, compileUpdate};
+}
+
 struct Fixture {
     FakeSystem system;
-    RecordingFeedback feedback;
     Job job{system};
 
     Fixture() {
         system.files[kProject] = ReadGolden("usual/Sales.dpr");
         system.universalNames["X:\\sales"] = "\\\\server\\share\\sales";
     }
-    FormInput Input(bool dpr = false, bool upd = false) const { return {kProject, "X:\\sales", "Update", dpr, upd}; }
+    RunRequest Input(bool dpr = false, bool upd = false) const { return Request(kProject, "X:\\sales", "Update", dpr, upd); }
 };
 
 TEST(RunSequence, EmptyBoxesBeepAndFocusTheFirstEmptyOneWithoutTouchingFiles) {
     const struct {
-        FormInput input;
-        Box focus;
+        RunRequest input;
+        InputBox focus;
     } cases[] = {
-        {{"", "", "", false, false}, Box::ProjectName},
-        {{kProject, "", "Update", false, false}, Box::NetDirEdit},
-        {{kProject, "X:\\sales", "", false, false}, Box::UpdateEdit},
-        {{"", "X:\\sales", "Update", false, false}, Box::ProjectName},
+        {Request("", "", ""), InputBox::Project},
+        {Request(kProject, "", "Update"), InputBox::NetDir},
+        {Request(kProject, "X:\\sales", ""), InputBox::UpdateName},
+        {Request("", "X:\\sales", "Update"), InputBox::Project},
     };
     for (const auto& c : cases) {
         Fixture f;
-        EXPECT_EQ(f.job.GoButtonClick(c.input, f.feedback), RunOutcome::EmptyInput);
-        EXPECT_EQ(f.feedback.beeps, 1);
-        EXPECT_EQ(f.feedback.focus, std::vector<Box>{c.focus});
-        EXPECT_TRUE(f.feedback.messages.empty());
+        const RunResult result = f.job.Run(c.input);
+        EXPECT_EQ(result.outcome, RunOutcome::EmptyInput);
+        EXPECT_EQ(result.focus, c.focus);
+        EXPECT_EQ(result.text, "");
         EXPECT_EQ(f.system.files.size(), 1u);
         EXPECT_EQ(f.system.files[kProject], ReadGolden("usual/Sales.dpr"));
     }
@@ -62,12 +64,14 @@ TEST(RunSequence, ResultsTextFollowsTheCheckBoxes) {
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.job.ProjectNameAfterDialog(kProject);
-        std::string net = "X:\\sales";
-        f.job.NetDirEditAfterDialog(net);
+        f.job.ProjectChosen(kProject);
+        const std::string net = f.job.NetDirChosen("X:\\sales");
         EXPECT_EQ(net, "\\\\server\\share\\sales");
-        EXPECT_EQ(f.job.GoButtonClick(f.Input(c.dpr, c.upd), f.feedback), RunOutcome::Done);
-        EXPECT_EQ(f.feedback.messages, (std::vector<RecordedMessage>{{c.text, "Results"}}));
+        const RunResult result = f.job.Run(f.Input(c.dpr, c.upd));
+        EXPECT_EQ(result.outcome, RunOutcome::Done);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.caption, "Results");
+        EXPECT_TRUE(result.notes.empty());
         EXPECT_EQ(f.system.launches, c.launches);
         EXPECT_TRUE(testing::SameBytes(ReadGolden("usual/Sales.expected.dpr"), f.system.files[kProject]));
         EXPECT_TRUE(testing::SameBytes(ReadGolden("usual/Update.expected.dpr"), f.system.files[kUpdate]));
@@ -77,8 +81,11 @@ TEST(RunSequence, ResultsTextFollowsTheCheckBoxes) {
 TEST(RunSequence, UnwritableUpdateProgramStopsBeforeTheProject) {
     Fixture f;
     f.system.readOnly.insert(kUpdate);
-    EXPECT_EQ(f.job.GoButtonClick(f.Input(true, true), f.feedback), RunOutcome::CreateFailed);
-    EXPECT_EQ(f.feedback.messages, (std::vector<RecordedMessage>{{"Could not create Update", "Error"}}));
+    const RunResult result = f.job.Run(f.Input(true, true));
+    EXPECT_EQ(result.outcome, RunOutcome::CreateFailed);
+    EXPECT_EQ(result.text, "Could not create Update");
+    EXPECT_EQ(result.caption, "Error");
+    EXPECT_EQ(result.reason, "Update.dpr: the file is read-only");
     EXPECT_EQ(f.system.files[kProject], ReadGolden("usual/Sales.dpr"));
     EXPECT_TRUE(f.system.launches.empty());
 }
@@ -86,21 +93,22 @@ TEST(RunSequence, UnwritableUpdateProgramStopsBeforeTheProject) {
 TEST(RunSequence, UnmodifiableProjectReportsAfterTheUpdateProgramIsWritten) {
     Fixture f;
     f.system.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n";
-    EXPECT_EQ(f.job.GoButtonClick(f.Input(true, true), f.feedback), RunOutcome::ModifyFailed);
-    EXPECT_EQ(f.feedback.messages, (std::vector<RecordedMessage>{{"Could not modify Sales.dpr", "Error"}}));
+    const RunResult result = f.job.Run(f.Input(true, true));
+    EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed);
+    EXPECT_EQ(result.text, "Could not modify Sales.dpr");
+    EXPECT_EQ(result.caption, "Error");
+    EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(f.system.files.count(kUpdate), 1u);
     EXPECT_EQ(f.system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Update", "/Q/CC"}}));
 }
 
 TEST(RunSequence, TwoRunsUseTheSameFieldsWithoutDoublingBackslashes) {
     Fixture f;
-    f.job.ProjectNameAfterDialog(kProject);
-    std::string net = "X:\\sales";
-    f.job.NetDirEditAfterDialog(net);
-    const FormInput shown{kProject, net, "Update", false, false};
-    ASSERT_EQ(f.job.GoButtonClick(shown, f.feedback), RunOutcome::Done);
+    f.job.ProjectChosen(kProject);
+    const RunRequest shown = Request(kProject, f.job.NetDirChosen("X:\\sales"), "Update");
+    ASSERT_EQ(f.job.Run(shown).outcome, RunOutcome::Done);
     const JobFields first = f.job.Fields();
-    ASSERT_EQ(f.job.GoButtonClick(shown, f.feedback), RunOutcome::Done);
+    ASSERT_EQ(f.job.Run(shown).outcome, RunOutcome::Done);
     EXPECT_EQ(f.job.Fields().NetDir, "\\\\server\\share\\sales\\");
     EXPECT_EQ(f.job.Fields().ProjectDir, first.ProjectDir);
     EXPECT_EQ(f.job.Fields().NetDir, first.NetDir);
@@ -110,11 +118,10 @@ TEST(RunSequence, TwoRunsUseTheSameFieldsWithoutDoublingBackslashes) {
 TEST(RunSequence, TypedBoxesAreFollowedAtTheStartOfARun) {
     Fixture f;
     f.system.files["C:\\Current\\Other.dpr"] = ReadGolden("usual/Sales.dpr");
-    f.job.ProjectNameAfterDialog(kProject);
-    std::string net = "C:\\old";
-    f.job.NetDirEditAfterDialog(net);
+    f.job.ProjectChosen(kProject);
+    f.job.NetDirChosen("C:\\old");
     // The developer then typed a relative project name and another network directory.
-    ASSERT_EQ(f.job.GoButtonClick({"\"Other.dpr\"", "X:\\sales", "Update", false, false}, f.feedback), RunOutcome::Done);
+    ASSERT_EQ(f.job.Run(Request("\"Other.dpr\"", "X:\\sales", "Update")).outcome, RunOutcome::Done);
     EXPECT_EQ(f.job.Fields().ProjectDir, "C:\\Current\\");
     EXPECT_EQ(f.job.Fields().ProjectFile, "Other.dpr");
     EXPECT_EQ(f.job.Fields().ExeName, "Other.exe");
@@ -124,10 +131,9 @@ TEST(RunSequence, TypedBoxesAreFollowedAtTheStartOfARun) {
 
 TEST(RunSequence, BoxShowingTheDialogResultIsNotDerivedAgain) {
     Fixture f;
-    std::string net = "X:\\sales";
-    f.job.NetDirEditAfterDialog(net);
+    f.job.NetDirChosen("X:\\sales");
     f.system.universalNames.clear();  // a second derivation would now give X:\sales
-    ASSERT_EQ(f.job.GoButtonClick({kProject, "X:\\sales", "Update", false, false}, f.feedback), RunOutcome::Done);
+    ASSERT_EQ(f.job.Run(Request(kProject, "X:\\sales", "Update")).outcome, RunOutcome::Done);
     EXPECT_EQ(f.job.Fields().NetDir, "\\\\server\\share\\sales\\");
 }
 
@@ -137,13 +143,13 @@ TEST(RunSequence, NamesThatYieldNoDirectoryAreTreatedAsEmpty) {
         std::string FullPath(const std::string& path) override { return path.find_first_not_of(' ') == std::string::npos ? "" : path; }
     };
     NoFullPath system;
-    RecordingFeedback feedback;
     Job job(system);
-    EXPECT_EQ(job.GoButtonClick({"\"\"", "X:\\sales", "Update", false, false}, feedback), RunOutcome::EmptyInput);
-    EXPECT_EQ(feedback.focus, std::vector<Box>{Box::ProjectName});
-    EXPECT_EQ(job.GoButtonClick({kProject, "  ", "Update", false, false}, feedback), RunOutcome::EmptyInput);
-    EXPECT_EQ(feedback.focus, (std::vector<Box>{Box::ProjectName, Box::NetDirEdit}));
-    EXPECT_EQ(feedback.beeps, 2);
+    const RunResult noProject = job.Run(Request("\"\"", "X:\\sales", "Update"));
+    EXPECT_EQ(noProject.outcome, RunOutcome::EmptyInput);
+    EXPECT_EQ(noProject.focus, InputBox::Project);
+    const RunResult noNetDir = job.Run(Request(kProject, "  ", "Update"));
+    EXPECT_EQ(noNetDir.outcome, RunOutcome::EmptyInput);
+    EXPECT_EQ(noNetDir.focus, InputBox::NetDir);
     EXPECT_TRUE(system.files.empty());
 }
 

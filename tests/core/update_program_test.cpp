@@ -22,10 +22,65 @@ TEST(UpdateProgram, MatchesGoldenFileByteForByte) {
 
 TEST(UpdateProgram, ReplacesAnExistingFileAndCompilesWhenAsked) {
     FakeSystem system;
-    system.files["C:\\Work\\Sales\\Update.dpr"] = std::string(5000, 'x');
+    system.files["C:\\Work\\Sales\\Update.dpr"] = "{created 1.1.2026 by Pelimar}\r\n" + std::string(5000, 'x');
     ASSERT_TRUE(CreateUpdateProgram(SalesFields(), true, system));
     EXPECT_EQ(system.files["C:\\Work\\Sales\\Update.dpr"].size(), testing::ReadGolden("usual/Update.expected.dpr").size());
     EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Update", "/Q/CC"}}));
+}
+
+// Only a file an earlier run wrote is replaced; anything else of the user's stays as it was.
+TEST(UpdateProgram, ExistingFileIsReplacedOnlyWhenAnEarlierRunWroteIt) {
+    const struct {
+        const char* existing;
+        bool replaced;
+        const char* reason;
+    } cases[] = {
+        {"{created 1.1.2026 by Pelimar}\r\nprogram Update;\r\n", true, ""},
+        {"{created 14/12/2026 23:59:59 by Pelimar}\nold", true, ""},
+        {"{created 1.1.2026 by Pelimar}", true, ""},
+        {"program Update;\r\n{created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {" {created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"{created 1.1.2026 by Pelimar} \r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"{Created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"\xEF\xBB\xBF{created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"", false, "Update.dpr exists and was not written by Pelimar"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        const std::string path = "C:\\Work\\Sales\\Update.dpr";
+        system.files[path] = c.existing;
+        const StepResult result = CreateUpdateProgram(SalesFields(), true, system);
+        EXPECT_EQ(result.ok, c.replaced) << c.existing;
+        EXPECT_EQ(result.reason, c.reason) << c.existing;
+        if (c.replaced) {
+            EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[path]));
+        } else {
+            EXPECT_EQ(system.files[path], c.existing);
+            EXPECT_TRUE(system.launches.empty());
+        }
+    }
+}
+
+TEST(UpdateProgram, NamedLikeTheProjectItIsRefusedBeforeAnythingIsWritten) {
+    FakeSystem system;
+    JobFields fields = SalesFields();
+    fields.UpdateName = "Sales";
+    const std::string project = "C:\\Work\\Sales\\Sales.dpr";
+    // Even a project that an earlier run wrote as an update program is not overwritten.
+    system.files[project] = "{created 1.1.2026 by Pelimar}\r\nprogram Sales;\r\n";
+    const StepResult result = CreateUpdateProgram(fields, true, system);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "Sales.dpr is the project itself");
+    EXPECT_EQ(system.files[project], "{created 1.1.2026 by Pelimar}\r\nprogram Sales;\r\n");
+    EXPECT_TRUE(system.launches.empty());
+}
+
+TEST(UpdateProgram, CompilerThatCannotBeStartedIsReportedWithoutFailingTheStep) {
+    FakeSystem system;
+    system.compilerError = "The system cannot find the file specified";
+    const StepResult result = CreateUpdateProgram(SalesFields(), true, system);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.compilerError, "The system cannot find the file specified");
 }
 
 TEST(UpdateProgram, RunsAtDifferentTimesDifferOnlyInTheFirstLine) {

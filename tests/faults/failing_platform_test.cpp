@@ -21,20 +21,29 @@ public:
     std::vector<std::string> refused;
 
     std::string TimeStamp() override { return native_.TimeStamp(); }
-    void LaunchCompiler(const std::string& source, const std::string& switches) override { launches.push_back({source, switches}); }
+    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string&) override {
+        launches.push_back({source, switches});
+        return true;
+    }
     PathStyle Paths() const override { return native_.Paths(); }
     std::string FullPath(const std::string& path) override { return native_.FullPath(path); }
     NetworkFamily Network() const override { return native_.Network(); }
     std::optional<std::string> UniversalName(const std::string& path) override { return native_.UniversalName(path); }
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return native_.ConnectedDiskResources(); }
-    std::optional<std::string> ReadFile(const std::string& path) override { return native_.ReadFile(path); }
-    bool ReplaceFile(const std::string& path, std::string_view content) override {
+    bool PathExists(const std::string& path) override { return native_.PathExists(path); }
+    bool SameFile(const std::string& a, const std::string& b) override { return native_.SameFile(a, b); }
+    std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override {
+        return native_.ReadWholeFile(path, error);
+    }
+    bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override {
         if (path.ends_with(failing_)) {
             refused.push_back(path);
+            error = "refused";
             return false;
         }
-        return native_.ReplaceFile(path, content);
+        return native_.WriteFileAtomically(path, content, error);
     }
+    std::string AnsiToUtf8(const std::string& text) override { return native_.AnsiToUtf8(text); }
 
 private:
     NativeSystem native_;
@@ -56,7 +65,7 @@ TEST(FailingPlatformWrite, TheRunStopsAtTheFailedStepAndTheProjectKeepsEveryByte
         ProjectFolder folder;
         Spill(folder / "Sales.dpr", source);
         FailingWrites system(c.failing);
-        const RunResult run = RunJob(system, folder / "Sales.dpr", true);
+        const JobRun run = RunJob(system, folder / "Sales.dpr", true);
         EXPECT_EQ(run.outcome, c.outcome) << c.failing;
         EXPECT_EQ(run.messages, std::vector<std::string>{c.message}) << c.failing;
         EXPECT_EQ(system.refused.size(), 1u) << c.failing;

@@ -117,13 +117,13 @@ const Fault kFaults[] = {
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}},
     {"UpdateProgramReadOnly", false, UsualSource, Nothing,
      [](const fs::path& folder, Undo&) {
-         Spill(folder / "Update.dpr", "old");
+         Spill(folder / "Update.dpr", kOldUpdate);
          return chmod((folder / "Update.dpr").c_str(), 0444) == 0;
      },
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
     {"UpdateProgramImmutable", true, UsualSource, Nothing,
      [](const fs::path& folder, Undo& undo) {
-         Spill(folder / "Update.dpr", "old");
+         Spill(folder / "Update.dpr", kOldUpdate);
          return MakeImmutable(folder / "Update.dpr", undo);
      },
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
@@ -157,14 +157,14 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     if (!fault.after(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
 
     PosixSystem system;
-    const RunResult run = RunJob(system, folder / "Sales.dpr");
+    const JobRun run = RunJob(system, folder / "Sales.dpr");
 
     EXPECT_EQ(run.outcome, fault.outcome);
     EXPECT_EQ(run.messages, std::vector<std::string>{fault.message});
     EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
     EXPECT_EQ(folder.Names(), fault.names);
     if (fault.outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
-        EXPECT_EQ(Slurp(folder / "Update.dpr"), "old");
+        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
     }
 }
 

@@ -73,24 +73,27 @@ private:
     fs::path path_;
 };
 
-struct RunResult {
+// An update program an earlier run wrote: a run may replace it.
+inline const std::string kOldUpdate = "{created 1.12.2026 by Pelimar}\r\nold\r\n";
+
+struct JobRun {
     RunOutcome outcome;
     std::vector<std::string> messages;
 };
 
-// Presses "Do It!" with the project box naming `project` and the update name "Update".
-inline RunResult RunJob(SystemServices& system, const fs::path& project, bool compile = false) {
+// Runs the job with the project `project` and the update name "Update".
+inline JobRun RunJob(SystemServices& system, const fs::path& project, bool compile = false) {
     Job job(system);
-    RecordingFeedback feedback;
-    FormInput input;
-    input.projectName = project.string();
-    input.netDir = "\\\\server\\share\\sales\\";
-    input.updateName = "Update";
-    input.dprCompile = compile;
-    input.updCompile = compile;
-    RunResult result{job.GoButtonClick(input, feedback), {}};
-    for (const RecordedMessage& message : feedback.messages) result.messages.push_back(message.text);
-    return result;
+    RunRequest request;
+    request.project = project.string();
+    request.netDir = "\\\\server\\share\\sales\\";
+    request.updateName = "Update";
+    request.compileProject = compile;
+    request.compileUpdate = compile;
+    const RunResult result = job.Run(request);
+    JobRun run{result.outcome, {}};
+    if (!result.text.empty()) run.messages.push_back(result.text);
+    return run;
 }
 
 }  // namespace pelimar::testing

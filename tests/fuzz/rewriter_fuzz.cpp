@@ -253,7 +253,7 @@ std::optional<std::string> Rewrite(const std::string& text, const JobFields& f, 
     const std::string path = f.ProjectDir + f.ProjectFile;
     disk.files[path] = text;
     disk.timeStamp = stamp;
-    const bool modified = pelimar::ModifyProject(f, true, disk);
+    const bool modified = pelimar::ModifyProject(f, true, disk).ok;
     CHECK(modified == out.has_value());
     CHECK(disk.files.size() == 1);
     if (!out) {

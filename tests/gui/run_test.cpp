@@ -164,7 +164,7 @@ TEST_F(Run, DoItWhileTheResultsShowDoesNothing) {
 }
 
 TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
-    const std::string update = "{ kept }\r\n";
+    const std::string update = "{created 1.12.2026 by Pelimar}\r\n{ kept }\r\n";
     WriteBytes(folder.File("Update.dpr"), update);
     ASSERT_TRUE(SetFileAttributesA(folder.File("Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY))
         << folder.File("Update.dpr") << ": error " << GetLastError();

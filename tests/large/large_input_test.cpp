@@ -93,7 +93,7 @@ void ExpectModifyProjectAgrees(const std::string& source, const std::optional<st
     const JobFields fields = SalesFields();
     const std::string path = fields.ProjectDir + fields.ProjectFile;
     disk.files[path] = source;
-    EXPECT_EQ(ModifyProject(fields, false, disk), rewritten.has_value());
+    EXPECT_EQ(ModifyProject(fields, false, disk).ok, rewritten.has_value());
     EXPECT_TRUE(disk.files[path] == rewritten.value_or(source));
 }
 
@@ -113,7 +113,7 @@ TEST(LargeInput, FiftyMegabyteProjectThroughTheFileSystem) {
     NativeSystem system;
     std::string dir = folder.string();
     dir += system.Paths().separator;
-    const bool modified = ModifyProject(SalesFields(dir), false, system);
+    const bool modified = ModifyProject(SalesFields(dir), false, system).ok;
     std::ifstream in(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     in.close();

@@ -89,25 +89,27 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
 TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
     TempDir dir;
     PosixSystem system;
+    std::string error;
     const std::string file = (dir.path / "Sales.dpr").string();
-    ASSERT_TRUE(system.ReplaceFile(file, "first"));
-    ASSERT_TRUE(system.ReplaceFile(file, std::string(100000, 'x')));
-    EXPECT_EQ(system.ReadFile(file), std::string(100000, 'x'));
+    ASSERT_TRUE(system.WriteFileAtomically(file, "first", error));
+    ASSERT_TRUE(system.WriteFileAtomically(file, std::string(100000, 'x'), error));
+    EXPECT_EQ(system.ReadWholeFile(file, error), std::string(100000, 'x'));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
 }
 
 TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
     TempDir dir;
     PosixSystem system;
+    std::string error;
     const fs::path file = dir.path / "Sales.dpr";
     std::ofstream(file) << "old";
     chmod(file.c_str(), 0640);
-    ASSERT_TRUE(system.ReplaceFile(file.string(), "new"));
+    ASSERT_TRUE(system.WriteFileAtomically(file.string(), "new", error));
     struct stat info {};
     stat(file.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     chmod(file.c_str(), 0444);
-    EXPECT_FALSE(system.ReplaceFile(file.string(), "newer"));
+    EXPECT_FALSE(system.WriteFileAtomically(file.string(), "newer", error));
     EXPECT_EQ(Slurp(file), "new");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
 }
@@ -115,18 +117,20 @@ TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
 TEST(PosixFiles, ReplacingThroughALinkWritesItsTarget) {
     TempDir dir;
     PosixSystem system;
+    std::string error;
     fs::create_directory(dir.path / "real");
     std::ofstream(dir.path / "real" / "Sales.dpr") << "old";
     fs::create_symlink("real/Sales.dpr", dir.path / "Sales.dpr");
-    ASSERT_TRUE(system.ReplaceFile((dir.path / "Sales.dpr").string(), "new"));
+    ASSERT_TRUE(system.WriteFileAtomically((dir.path / "Sales.dpr").string(), "new", error));
     EXPECT_TRUE(fs::is_symlink(dir.path / "Sales.dpr"));
     EXPECT_EQ(Slurp(dir.path / "real" / "Sales.dpr"), "new");
 }
 
 TEST(PosixFiles, MissingDirectoryOrFileFails) {
     PosixSystem system;
-    EXPECT_FALSE(system.ReplaceFile("/nonexistent-dir/x/Update.dpr", "x"));
-    EXPECT_FALSE(system.ReadFile("/nonexistent-dir/x/Sales.dpr").has_value());
+    std::string error;
+    EXPECT_FALSE(system.WriteFileAtomically("/nonexistent-dir/x/Update.dpr", "x", error));
+    EXPECT_FALSE(system.ReadWholeFile("/nonexistent-dir/x/Sales.dpr", error).has_value());
 }
 
 TEST(PosixCompilerLaunch, StartsDetachedWithTwoArgumentsAndLeavesNoChild) {
@@ -139,7 +143,8 @@ TEST(PosixCompilerLaunch, StartsDetachedWithTwoArgumentsAndLeavesNoChild) {
     chmod(stub.c_str(), 0755);
     const std::string oldPath = getenv("PATH");
     setenv("PATH", (dir.path.string() + ":" + oldPath).c_str(), 1);
-    PosixSystem().LaunchCompiler("/work/My Sales/Sales.exe", "/Q");
+    std::string error;
+    EXPECT_TRUE(PosixSystem().LaunchCompiler("/work/My Sales/Sales.exe", "/Q", error)) << error;
     setenv("PATH", oldPath.c_str(), 1);
     for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
     const std::string got = Slurp(record);
@@ -148,11 +153,13 @@ TEST(PosixCompilerLaunch, StartsDetachedWithTwoArgumentsAndLeavesNoChild) {
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours may be left to reap";
 }
 
-TEST(PosixCompilerLaunch, MissingCompilerIsNotAnError) {
+TEST(PosixCompilerLaunch, MissingCompilerIsReportedWithTheSystemsReason) {
     const std::string oldPath = getenv("PATH");
     setenv("PATH", "/nonexistent", 1);
-    PosixSystem().LaunchCompiler("x", "/Q");
+    std::string error;
+    EXPECT_FALSE(PosixSystem().LaunchCompiler("x", "/Q", error));
     setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(error, "No such file or directory");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

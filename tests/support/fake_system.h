@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "run_sequence.h"
 #include "system_services.h"
 
 namespace pelimar::testing {
@@ -28,10 +27,13 @@ public:
     std::map<std::string, std::string> universalNames;  // absolute path -> UNC
     std::optional<std::vector<ConnectedResource>> resources;
     std::string currentDirectory = "C:\\Current\\";
+    std::string compilerError;  // a launch fails with this when it is not empty
 
     std::string TimeStamp() override { return timeStamp; }
-    void LaunchCompiler(const std::string& source, const std::string& switches) override {
+    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) override {
         launches.push_back({source, switches});
+        error = compilerError;
+        return compilerError.empty();
     }
     PathStyle Paths() const override { return style; }
     std::string FullPath(const std::string& path) override {
@@ -45,33 +47,30 @@ public:
         return it->second;
     }
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return resources; }
-    std::optional<std::string> ReadFile(const std::string& path) override {
+    bool PathExists(const std::string& path) override { return files.count(path) != 0; }
+    bool SameFile(const std::string& a, const std::string& b) override { return a == b && PathExists(a); }
+    std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override {
         const auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
+        if (it == files.end()) {
+            error = "The system cannot find the file specified";
+            return std::nullopt;
+        }
         return it->second;
     }
-    bool ReplaceFile(const std::string& path, std::string_view content) override {
-        if (readOnly.count(path) != 0) return false;
+    bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override {
+        if (readOnly.count(path) != 0) {
+            error = "the file is read-only";
+            return false;
+        }
         files[path] = std::string(content);
         return true;
     }
-};
-
-struct RecordedMessage {
-    std::string text;
-    std::string caption;
-    bool operator==(const RecordedMessage&) const = default;
-};
-
-class RecordingFeedback : public RunFeedback {
-public:
-    std::vector<RecordedMessage> messages;
-    int beeps = 0;
-    std::vector<Box> focus;
-
-    void ShowMessage(const std::string& text, const std::string& caption) override { messages.push_back({text, caption}); }
-    void Beep() override { ++beeps; }
-    void FocusBox(Box box) override { focus.push_back(box); }
+    std::string AnsiToUtf8(const std::string& text) override {
+        // Stands in for code page 1252 with one letter: e-acute.
+        std::string utf8;
+        for (char c : text) utf8 += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
+        return utf8;
+    }
 };
 
 }  // namespace pelimar::testing

@@ -50,8 +50,9 @@ TEST(CompilerLaunch, ShellStartsTheCompilerHiddenInTheCurrentDirectory) {
     ASSERT_GT(GetCurrentDirectoryA(sizeof previous, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
     Win32System system;
-    system.LaunchCompiler(R"(C:\My Work\Sales.exe)", "/Q");
-    system.LaunchCompiler(R"(C:\Work\Sales\Update)", "/Q/CC");
+    std::string error;
+    EXPECT_TRUE(system.LaunchCompiler(R"(C:\My Work\Sales.exe)", "/Q", error)) << error;
+    EXPECT_TRUE(system.LaunchCompiler(R"(C:\Work\Sales\Update)", "/Q/CC", error)) << error;
     SetCurrentDirectoryA(previous);
 
     ASSERT_TRUE(WaitFor([&] { return Records(folder).size() == 2; })) << "dcc32.exe was not started twice";

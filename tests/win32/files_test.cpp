@@ -18,7 +18,8 @@ std::string EveryByte() {
     return bytes + "\r\nline\n\rend";
 }
 
-TEST(ReadFile, GivesEveryByteOrNothing) {
+TEST(ReadWholeFile, GivesEveryByteOrNothing) {
+    std::string error;
     TempFolder folder;
     Win32System system;
     const std::string big(3 * 65536 + 17, 'x');  // more than one read
@@ -28,22 +29,24 @@ TEST(ReadFile, GivesEveryByteOrNothing) {
     } cases[] = {{"empty", ""}, {"bytes", EveryByte()}, {"big", big}};
     for (const auto& c : cases) {
         Spill(folder / c.name, c.content);
-        EXPECT_EQ(system.ReadFile(folder / c.name), c.content) << c.name;
+        EXPECT_EQ(system.ReadWholeFile(folder / c.name, error), c.content) << c.name;
     }
-    EXPECT_EQ(system.ReadFile(folder / "missing"), std::nullopt);
-    EXPECT_EQ(system.ReadFile(folder.Path()), std::nullopt);
+    EXPECT_EQ(system.ReadWholeFile(folder / "missing", error), std::nullopt);
+    EXPECT_EQ(system.ReadWholeFile(folder.Path(), error), std::nullopt);
 }
 
-TEST(ReadFile, FileHeldWithoutSharingCannotBeRead) {
+TEST(ReadWholeFile, FileHeldWithoutSharingCannotBeRead) {
+    std::string error;
     TempFolder folder;
     Spill(folder / "Sales.dpr", "program Sales;");
     const FileHandle held(CreateFileA((folder / "Sales.dpr").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held.Valid());
-    EXPECT_EQ(Win32System().ReadFile(folder / "Sales.dpr"), std::nullopt);
+    EXPECT_EQ(Win32System().ReadWholeFile(folder / "Sales.dpr", error), std::nullopt);
 }
 
-TEST(ReplaceFile, WritesExactlyTheContentAndLeavesNoTemporaryFile) {
+TEST(WriteFileAtomically, WritesExactlyTheContentAndLeavesNoTemporaryFile) {
+    std::string error;
     const struct {
         const char* name;
         const char* old;  // nullptr: no file before
@@ -58,18 +61,19 @@ TEST(ReplaceFile, WritesExactlyTheContentAndLeavesNoTemporaryFile) {
     for (const auto& c : cases) {
         TempFolder folder;
         if (c.old) Spill(folder / "Update.dpr", c.old);
-        EXPECT_TRUE(Win32System().ReplaceFile(folder / "Update.dpr", c.content)) << c.name;
+        EXPECT_TRUE(Win32System().WriteFileAtomically(folder / "Update.dpr", c.content, error)) << c.name;
         EXPECT_TRUE(Slurp(folder / "Update.dpr") == c.content) << c.name;
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"Update.dpr"}) << c.name;
     }
 }
 
-TEST(ReplaceFile, FileInTheCurrentDirectoryByItsBareName) {
+TEST(WriteFileAtomically, FileInTheCurrentDirectoryByItsBareName) {
+    std::string error;
     TempFolder folder;
     char previous[MAX_PATH];
     ASSERT_GT(GetCurrentDirectoryA(sizeof previous, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
-    const bool replaced = Win32System().ReplaceFile("Update.dpr", "text");
+    const bool replaced = Win32System().WriteFileAtomically("Update.dpr", "text", error);
     SetCurrentDirectoryA(previous);
     EXPECT_TRUE(replaced);
     EXPECT_EQ(Slurp(folder / "Update.dpr"), "text");
@@ -77,13 +81,14 @@ TEST(ReplaceFile, FileInTheCurrentDirectoryByItsBareName) {
 }
 
 // Each way the target can refuse: the call fails, the old bytes stay, no temporary file remains.
-TEST(ReplaceFile, RefusedTargetStaysAsItWas) {
+TEST(WriteFileAtomically, RefusedTargetStaysAsItWas) {
+    std::string error;
     const std::string old = "program Sales;\r\nbegin\r\nend.\r\n";
     {
         TempFolder folder;
         Spill(folder / "Sales.dpr", old);
         ASSERT_TRUE(SetFileAttributesA((folder / "Sales.dpr").c_str(), FILE_ATTRIBUTE_READONLY));
-        EXPECT_FALSE(Win32System().ReplaceFile(folder / "Sales.dpr", "new")) << "read-only";
+        EXPECT_FALSE(Win32System().WriteFileAtomically(folder / "Sales.dpr", "new", error)) << "read-only";
         EXPECT_EQ(GetFileAttributesA((folder / "Sales.dpr").c_str()) & FILE_ATTRIBUTE_READONLY,
                   static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
         EXPECT_EQ(Slurp(folder / "Sales.dpr"), old) << "read-only";
@@ -96,18 +101,18 @@ TEST(ReplaceFile, RefusedTargetStaysAsItWas) {
             const FileHandle held(CreateFileA((folder / "Sales.dpr").c_str(), GENERIC_READ | GENERIC_WRITE, share,
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(held.Valid());
-            EXPECT_FALSE(Win32System().ReplaceFile(folder / "Sales.dpr", "new")) << "held, share " << share;
+            EXPECT_FALSE(Win32System().WriteFileAtomically(folder / "Sales.dpr", "new", error)) << "held, share " << share;
         }
         EXPECT_EQ(Slurp(folder / "Sales.dpr"), old) << "held, share " << share;
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"Sales.dpr"}) << "held, share " << share;
     }
     {
         TempFolder folder("Sales.dpr");
-        EXPECT_FALSE(Win32System().ReplaceFile(folder.Path(), "new")) << "a folder";
+        EXPECT_FALSE(Win32System().WriteFileAtomically(folder.Path(), "new", error)) << "a folder";
     }
     {
         TempFolder folder;
-        EXPECT_FALSE(Win32System().ReplaceFile(folder / "missing\\Update.dpr", "new")) << "no such folder";
+        EXPECT_FALSE(Win32System().WriteFileAtomically(folder / "missing\\Update.dpr", "new", error)) << "no such folder";
         EXPECT_TRUE(folder.Names().empty());
     }
 }

@@ -13,7 +13,6 @@ namespace pelimar {
 namespace {
 
 using testing::ReadGolden;
-using testing::RecordingFeedback;
 using testing::SameBytes;
 using testing::Slurp;
 using testing::Spill;
@@ -49,22 +48,18 @@ TEST(FullRun, WritesTheGoldenFilesAndStartsBothCompilers) {
 
         Win32System system;
         Job job(system);
-        job.ProjectNameAfterDialog(folder / "Sales.dpr");
-        std::string netDir = R"(\\server\share\sales\)";
-        job.NetDirEditAfterDialog(netDir);
+        job.ProjectChosen(folder / "Sales.dpr");
+        const std::string netDir = job.NetDirChosen(R"(\\server\share\sales\)");
         EXPECT_EQ(netDir, R"(\\server\share\sales\)");
 
-        RecordingFeedback feedback;
         const std::string before = system.TimeStamp();
-        const RunOutcome outcome =
-            job.GoButtonClick({folder / "Sales.dpr", netDir, "Update", true, true}, feedback);
+        const RunResult result = job.Run({folder / "Sales.dpr", netDir, "Update", true, true});
         const std::string after = system.TimeStamp();
         SetCurrentDirectoryA(previous);
 
-        EXPECT_EQ(outcome, RunOutcome::Done);
-        ASSERT_EQ(feedback.messages.size(), 1u);
-        EXPECT_EQ(feedback.messages[0].caption, "Results");
-        EXPECT_EQ(feedback.beeps, 0);
+        EXPECT_EQ(result.outcome, RunOutcome::Done);
+        EXPECT_EQ(result.caption, "Results");
+        EXPECT_EQ(result.notes, std::vector<std::string>{});
         EXPECT_EQ(job.Fields().ProjectDir, folder.Path() + "\\");
         EXPECT_TRUE(MatchesGolden("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), before, after));
         EXPECT_TRUE(MatchesGolden("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"), before, after));

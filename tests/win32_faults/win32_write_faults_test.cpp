@@ -132,7 +132,7 @@ struct Fault {
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
-void OldUpdateProgram(const fs::path& folder) { Spill(folder / "Update.dpr", "old"); }
+void OldUpdateProgram(const fs::path& folder) { Spill(folder / "Update.dpr", kOldUpdate); }
 
 const Fault kFaults[] = {
     {"ProjectReadOnly", [](const fs::path& folder, Undo& undo) { return SetReadOnly(folder / "Sales.dpr", undo); },
@@ -168,7 +168,7 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const std::string source = ReadGolden("usual/Sales.dpr");
     ProjectFolder folder;
     Spill(folder / "Sales.dpr", source);
-    RunResult run{};
+    JobRun run{};
     {
         Undo undo;
         if (!fault.setUp(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
@@ -180,7 +180,7 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
     EXPECT_EQ(folder.Names(), fault.names);
     if (fault.outcome == RunOutcome::CreateFailed && fs::exists(folder / "Update.dpr")) {
-        EXPECT_EQ(Slurp(folder / "Update.dpr"), "old");
+        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
     }
 }
 
