@@ -70,7 +70,8 @@ RunResult Job::Run(const RunRequest& request) {
         if (!step.compilerError.empty()) notes.push_back("dcc32.exe could not be started: " + step.compilerError);
     };
 
-    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_);
+    const UpdateProgramKind kind = request.safeUpdate ? UpdateProgramKind::Safe : UpdateProgramKind::Default;
+    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind);
     noteCompiler(update);
     if (!update.ok)
         return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes);

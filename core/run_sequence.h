@@ -22,6 +22,7 @@ struct RunRequest {
     std::string updateName;  // the update program's name
     bool compileProject = false;
     bool compileUpdate = false;
+    bool safeUpdate = false;  // write the safe update program instead of the default one
 };
 
 enum class RunOutcome { EmptyInput, CreateFailed, ModifyFailed, Done };

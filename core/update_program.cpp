@@ -1,6 +1,7 @@
 #include "update_program.h"
 
 #include "pascal_text.h"
+#include "safe_update_program.h"
 
 namespace pelimar {
 
@@ -59,7 +60,7 @@ bool IsWrittenByPelimar(std::string_view text) {
     return firstLine.starts_with("{created ") && firstLine.ends_with(" by Pelimar}");
 }
 
-StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system) {
+StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind) {
     if (!FitsOnOneLine(fields.UpdateName) || !FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
     const std::string path = UpdateProgramPath(fields);
@@ -72,7 +73,9 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
         if (!existing) return StepResult::Failed(fileName + " exists and cannot be read: " + error);
         if (!IsWrittenByPelimar(*existing)) return StepResult::Failed(fileName + " exists and was not written by Pelimar");
     }
-    const std::string text = UpdateProgramText(fields.UpdateName, fields, system.TimeStamp());
+    const std::string text = kind == UpdateProgramKind::Safe
+                                 ? SafeUpdateProgramText(fields.UpdateName, fields, system.TimeStamp())
+                                 : UpdateProgramText(fields.UpdateName, fields, system.TimeStamp());
     if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);

@@ -20,9 +20,14 @@ std::string UpdateProgramPath(const JobFields& fields);
 // Whether `text` is an update program an earlier run wrote: its first line is "{created … by Pelimar}".
 bool IsWrittenByPelimar(std::string_view text);
 
+// Which text the update program gets: the default overwrites the user's program in place; the
+// safe one (safe_update_program.h) swaps in a complete copy by renaming.
+enum class UpdateProgramKind { Default, Safe };
+
 // Writes the update program next to the project and, when asked, starts the compiler on it.
 // An existing file of that name is replaced only when an earlier run wrote it, and never when
 // it is the project itself. Needs ProjectDir and NetDir ending with their separators.
-StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system);
+StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system,
+                               UpdateProgramKind kind = UpdateProgramKind::Default);
 
 }  // namespace pelimar

@@ -153,5 +153,17 @@ TEST(RunSequence, NamesThatYieldNoDirectoryAreTreatedAsEmpty) {
     EXPECT_TRUE(system.files.empty());
 }
 
+// The safe update program is the one choice that changes nothing but the update program.
+TEST(RunSequence, SafeUpdateWritesTheSafeTextAndTheUsualInsertion) {
+    Fixture f;
+    RunRequest request = f.Input();
+    request.safeUpdate = true;
+    const RunResult result = f.job.Run(request);
+    EXPECT_EQ(result.outcome, RunOutcome::Done);
+    EXPECT_EQ(result.text, "Done!\rPlease compile Update.dpr and recompile Sales.dpr");
+    EXPECT_TRUE(testing::SameBytes(ReadGolden("safe/Update.expected.dpr"), f.system.files[kUpdate]));
+    EXPECT_TRUE(testing::SameBytes(ReadGolden("usual/Sales.expected.dpr"), f.system.files[kProject]));
+}
+
 }  // namespace
 }  // namespace pelimar

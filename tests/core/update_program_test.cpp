@@ -3,6 +3,7 @@
 #include "fake_system.h"
 #include "golden.h"
 #include "sales_fields.h"
+#include "safe_update_program.h"
 #include "update_program.h"
 
 namespace pelimar {
@@ -126,6 +127,68 @@ TEST(UpdateProgram, FileIsNamedAfterTheFilePartOfTheName) {
     EXPECT_EQ(UpdateProgramPath(fields), "C:\\Work\\Sales\\Upd.dpr");
     fields.UpdateName = "Update";
     EXPECT_EQ(UpdateProgramPath(fields), "C:\\Work\\Sales\\Update.dpr");
+}
+
+TEST(SafeUpdateProgram, MatchesGoldenFileByteForByte) {
+    FakeSystem system;
+    ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system, UpdateProgramKind::Safe));
+    EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("safe/Update.expected.dpr"), system.files["C:\\Work\\Sales\\Update.dpr"]));
+    EXPECT_TRUE(system.launches.empty());
+}
+
+// A later run may overwrite it (its first line), and it stands in for the default one
+// exactly: same program name, units and resource line.
+TEST(SafeUpdateProgram, StartsLikeTheDefaultText) {
+    JobFields fields = SalesFields();
+    fields.UpdateName = "Sales_Upd2";
+    const std::string safe = SafeUpdateProgramText(fields.UpdateName, fields, "2.1.2026 9:00:00");
+    const std::string usual = UpdateProgramText(fields.UpdateName, fields, "2.1.2026 9:00:00");
+    const std::string sharedStart = "{created 2.1.2026 9:00:00 by Pelimar}\r\nprogram Sales_Upd2;\r\n\r\n"
+                                    "uses\r\n  Forms,\r\n  SysUtils,\r\n  Windows;\r\n\r\n";
+    EXPECT_TRUE(usual.starts_with(sharedStart));
+    EXPECT_TRUE(safe.starts_with(sharedStart));
+    EXPECT_TRUE(IsWrittenByPelimar(safe));
+    EXPECT_NE(safe.find("\r\n{$R *.RES}\r\n"), std::string::npos);
+    EXPECT_TRUE(safe.ends_with("\r\nend.\r\n"));
+}
+
+TEST(SafeUpdateProgram, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
+    JobFields fields = SalesFields();
+    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
+    fields.ExeName = "It's.exe";
+    fields.UpdateName = "Up'd";
+    const std::string text = SafeUpdateProgramText(fields.UpdateName, fields, "t");
+    const char* const lines[] = {
+        "program Up'd;\r\n",
+        "  Source := '\\\\srv\\O''Brien\\apps\\It''s.exe';\r\n",
+        "  Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
+        "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
+    };
+    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+// Switching between the two texts from one run to the next replaces the file each time;
+// the rules for an existing file and for the values are those of the default text.
+TEST(SafeUpdateProgram, SharesTheWritersRules) {
+    const std::string path = "C:\\Work\\Sales\\Update.dpr";
+    FakeSystem system;
+    ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system, UpdateProgramKind::Safe));
+    ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system, UpdateProgramKind::Default));
+    EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[path]));
+    ASSERT_TRUE(CreateUpdateProgram(SalesFields(), true, system, UpdateProgramKind::Safe));
+    EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("safe/Update.expected.dpr"), system.files[path]));
+    EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Update", "/Q/CC"}}));
+
+    system.files[path] = "program Update;\r\n";
+    EXPECT_EQ(CreateUpdateProgram(SalesFields(), false, system, UpdateProgramKind::Safe).reason,
+              "Update.dpr exists and was not written by Pelimar");
+    EXPECT_EQ(system.files[path], "program Update;\r\n");
+
+    JobFields broken = SalesFields();
+    broken.ExeName = std::string("Sa\0les.exe", 10);
+    FakeSystem empty;
+    EXPECT_FALSE(CreateUpdateProgram(broken, false, empty, UpdateProgramKind::Safe));
+    EXPECT_TRUE(empty.files.empty());
 }
 
 }  // namespace
