@@ -25,6 +25,7 @@ std::string Describe(char c) {
 
 std::string CliUsage() {
     return "usage: pelimar-cli --project PATH --net-dir DIR [--update-name NAME] [--compile-project] [--compile-update]\n"
+           "                   [--safe-update]\n"
            "       pelimar-cli --help | --version\n";
 }
 
@@ -56,6 +57,7 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
         if (inlineValue) return UsageError(option + " takes no value");
         if (option == "--compile-project") command.request.compileProject = true;
         else if (option == "--compile-update") command.request.compileUpdate = true;
+        else if (option == "--safe-update") command.request.safeUpdate = true;
         else if (option == "--help" || option == "-h") command.action = CliAction::Help;
         else if (option == "--version") command.action = CliAction::Version;
         else return UsageError("unknown option " + args[i]);

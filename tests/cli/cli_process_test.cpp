@@ -128,6 +128,14 @@ TEST_F(CliTest, WiresTheProjectLikeTheWindow) {
     EXPECT_TRUE(Slurp(dir / "Sales.dpr").starts_with("(* Lines beginning with {*} were inserted by Pelimar "));
 }
 
+TEST_F(CliTest, SafeUpdateWritesTheSafeUpdateProgram) {
+    const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet, "--safe-update"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Done!\nPlease compile Update.dpr and recompile Sales.dpr\n");
+    EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Update.dpr")), WithoutFirstLine(ReadGolden("safe/Update.expected.dpr")));
+    EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
+}
+
 TEST_F(CliTest, RelativeProjectAndOtherUpdateName) {
     const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "O'Brien ~1", "--compile-project"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
