@@ -31,6 +31,8 @@ const std::string kProjectFilter(kProjectFilterPairs, sizeof kProjectFilterPairs
 
 bool IsTicked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+bool IsTicked(HMENU menu, UINT item) { return (GetMenuState(menu, item, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+
 }  // namespace
 
 const TMainForm::ControlRow TMainForm::kControls[] = {
@@ -113,6 +115,12 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_SAFE_UPDATE) {
+            SafeUpdateItemClick();
+            return 0;
+        }
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
         return ControlColours(reinterpret_cast<HDC>(wParam));
@@ -152,6 +160,10 @@ bool TMainForm::OnCreate() {
         NetDirEditAfterDialog(sender, name, action);
     });
     updateBox_.Attach(UpdateEdit, [this](HWND sender, char& key) { UpdateEditKeyPress(sender, key); });
+    // Unticked at every start: the choice is not remembered.
+    const HMENU systemMenu = GetSystemMenu(window_, FALSE);
+    AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update program");
     ApplyDpi(DpiOf(window_));
     CentreOnScreen();
     focus_ = ProjectName;
@@ -283,10 +295,17 @@ void TMainForm::GoButtonClick(HWND) {
     request.updateName = WindowText(UpdateEdit);
     request.compileProject = IsTicked(DPRCompile);
     request.compileUpdate = IsTicked(UpdCompile);
+    request.safeUpdate = IsTicked(GetSystemMenu(window_, FALSE), IDM_SAFE_UPDATE);
     Present(job_.Run(request));
 }
 
 void TMainForm::CancelButtonClick(HWND) { SendMessageA(window_, WM_CLOSE, 0, 0); }
+
+void TMainForm::SafeUpdateItemClick() {
+    const HMENU systemMenu = GetSystemMenu(window_, FALSE);
+    const UINT tick = IsTicked(systemMenu, IDM_SAFE_UPDATE) ? MF_UNCHECKED : MF_CHECKED;
+    CheckMenuItem(systemMenu, IDM_SAFE_UPDATE, MF_BYCOMMAND | tick);
+}
 
 void TMainForm::UpdateEditKeyPress(HWND, char& key) {
     if (!IsAcceptedUpdateKey(static_cast<unsigned char>(key))) {

@@ -31,6 +31,7 @@ public:
     void ProjectNameAfterDialog(HWND sender, std::string& name, bool& action);
     void CancelButtonClick(HWND sender);
     void UpdateEditKeyPress(HWND sender, char& key);
+    void SafeUpdateItemClick();
 
 private:
     struct ControlRow {
