@@ -62,9 +62,12 @@ PROOF_CLI=$cli
 source "$PROOF_SOURCES/proof-lib.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/scenarios.sh
 source "$PROOF_SOURCES/scenarios.sh"
+# shellcheck source=SCRIPTDIR/../tests/proof/safe_scenarios.sh
+source "$PROOF_SOURCES/safe_scenarios.sh"
 
 echo "-- scenarios"
 run_all_scenarios
+run_safe_scenarios
 passed=$scenarios_passed
 failed=$scenarios_failed
 finish

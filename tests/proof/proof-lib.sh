@@ -73,13 +73,15 @@ compile_program() {
   return 1
 }
 
-# wire_project PROJECT_DIR NET_DIR [UPDATE_NAME]
+# wire_project PROJECT_DIR NET_DIR [UPDATE_NAME [OPTION...]]
 # Runs the real generator on PROJECT_DIR/Sales.dpr, as a developer would on Windows.
 wire_project() {
   local project=$1 net=$2 update=${3:-Update}
+  local options=("${@:4}")
   local output rc
   output=$(cd "$PROOF_WORK" && timeout "$proof_timeout" "$wine64_program" "$PROOF_CLI" \
-    --project "$(win_path "$project/Sales.dpr")" --net-dir "$(win_path "$net")" --update-name "$update" 2>&1)
+    --project "$(win_path "$project/Sales.dpr")" --net-dir "$(win_path "$net")" --update-name "$update" \
+    "${options[@]}" 2>&1)
   rc=$?
   if [ "$rc" -ne 0 ]; then
     fail "expected pelimar-cli.exe to wire $(win_path "$project/Sales.dpr") (exit 0); it exited with $rc:"$'\n'"$(tr -d '\r' <<<"$output" | indent)"

@@ -1,0 +1,28 @@
+program Holder;
+
+{ Holds a file the way a second copy of a program or a virus scanner does:
+  others may still read it, but not write, rename or delete it.
+    Holder FILE READY RELEASE
+  Creates READY once FILE is held and lets go when RELEASE appears, or after
+  a minute at the latest. Ends with exit code 1 when FILE cannot be opened. }
+
+uses
+  Windows, SysUtils;
+
+var
+  Held: THandle;
+  Waited: Integer;
+begin
+  Held := CreateFileA(PChar(ParamStr(1)), GENERIC_READ, FILE_SHARE_READ, nil,
+    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if Held = INVALID_HANDLE_VALUE then
+    Halt(1);
+  FileClose(FileCreate(ParamStr(2)));
+  Waited := 0;
+  while not FileExists(ParamStr(3)) and (Waited < 60000) do
+  begin
+    Sleep(50);
+    Inc(Waited, 50);
+  end;
+  CloseHandle(Held);
+end.
