@@ -79,6 +79,7 @@ void BrowseEdit::Browse() {
         name = RunFileDialog(WithoutSurroundingQuotes(WindowText(edit_)), action);
     } else {
         name = RunDirectoryDialog(DirectoryStart(WindowText(edit_)), action);
+        if (action) lastChosen_ = name;
     }
     if (onAfterDialog_) onAfterDialog_(edit_, name, action);
     if (action) {

@@ -141,7 +141,7 @@ void WriteBytes(const std::string& path, const std::string& content) {
     out << content;
 }
 
-PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
+PelimarProcess::PelimarProcess(const std::string& currentDirectory) : log_(logFolder_.File("dcc32.log")) {
     BeDpiAware();
     LetWineDrawFrames();
     // The program inherits the environment; the stand-in compiler inherits it from the program.
@@ -155,8 +155,8 @@ PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
     std::string commandLine = '"' + PelimarExe() + '"';
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentDirectory.empty() ? nullptr : currentDirectory.c_str(), &startup, &process_)) {
         throw std::runtime_error("cannot start " + PelimarExe());
     }
     // The first window program in a fresh Wine prefix waits for Wine to set up fonts and the

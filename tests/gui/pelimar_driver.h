@@ -66,7 +66,8 @@ struct MessageBoxSeen {
 // One Pelimar.exe, with the stand-in dcc32.exe first on its PATH. Closed when this ends.
 class PelimarProcess {
 public:
-    PelimarProcess();
+    // Started in `currentDirectory`, or in this process's current directory when it is empty.
+    explicit PelimarProcess(const std::string& currentDirectory = {});
     ~PelimarProcess();
     PelimarProcess(const PelimarProcess&) = delete;
     PelimarProcess& operator=(const PelimarProcess&) = delete;

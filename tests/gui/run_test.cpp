@@ -40,42 +40,52 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 std::string Quoted(const std::string& path) { return path.find(' ') == std::string::npos ? path : '"' + path + '"'; }
 
+// Presses "Do It!", reads the message box it shows and closes it.
+MessageBoxSeen DoIt(const PelimarProcess& pelimar) {
+    pelimar.Click(pelimar.Find("Button", "Do It!"));
+    const auto box = pelimar.WaitForDialog();
+    if (!box) {
+        ADD_FAILURE() << "no message box";
+        return {};
+    }
+    EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+    return *box;
+}
+
 class Run : public ::testing::Test {
 protected:
     void SetUp() override { WriteBytes(folder.File("Sales.dpr"), ReadGolden("usual/Sales.dpr")); }
 
-    // Presses "Do It!", reads the message box it shows and closes it.
-    MessageBoxSeen DoIt() {
-        pelimar.Click(pelimar.Find("Button", "Do It!"));
-        const auto box = pelimar.WaitForDialog();
-        if (!box) {
-            ADD_FAILURE() << "no message box";
-            return {};
-        }
-        EXPECT_TRUE(pelimar.Press(box->window, IDOK));
-        return *box;
-    }
+    MessageBoxSeen DoIt() { return gui_testing::DoIt(pelimar); }
 
     Folder folder;
     PelimarProcess pelimar;
 };
 
+enum class ProjectText { Empty, Project, Folder };
+
 struct EmptyBox {
     const char* name;
-    bool project, netDir, update;
+    ProjectText project;
+    bool netDir, update;
     int focusedEdit;
 };
 
+// A project box naming a folder yields no project file: it counts as empty.
 constexpr EmptyBox kEmptyBoxes[] = {
-    {"all empty", false, false, false, 0},
-    {"network box empty", true, false, true, 1},
-    {"update name emptied", true, true, false, 2},
+    {"all empty", ProjectText::Empty, false, false, 0},
+    {"network box empty", ProjectText::Project, false, true, 1},
+    {"update name emptied", ProjectText::Project, true, false, 2},
+    {"project box names a folder", ProjectText::Folder, true, true, 0},
 };
 
 TEST_F(Run, EmptyBoxMovesTheFocusThereWithoutAMessage) {
     for (const EmptyBox& row : kEmptyBoxes) {
         SCOPED_TRACE(row.name);
-        SetText(pelimar.Edit(0), row.project ? folder.File("Sales.dpr") : "");
+        const std::string project = row.project == ProjectText::Project  ? folder.File("Sales.dpr")
+                                    : row.project == ProjectText::Folder ? folder.Path() + "\\"
+                                                                         : "";
+        SetText(pelimar.Edit(0), project);
         SetText(pelimar.Edit(1), row.netDir ? kNetDir : "");
         SetText(pelimar.Edit(2), row.update ? "Update" : "");
         // Clicking takes the focus to the button first, so the move to the box is seen.
@@ -84,6 +94,7 @@ TEST_F(Run, EmptyBoxMovesTheFocusThereWithoutAMessage) {
         EXPECT_FALSE(pelimar.DialogShown());
     }
     EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr")) << "no file is touched";
+    EXPECT_EQ(GetFileAttributesA(folder.File("Update.dpr").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(pelimar.CompilerLaunches().empty());
 }
 
@@ -258,6 +269,27 @@ TEST_F(Run, FileDialogStartsFromTheBoxAndCancelledLeavesItAsItWas) {
     EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder.File("Sales.dpr") + '"');
 }
 
+// A relative name typed into the project box means the same after the dialog was opened on it
+// and cancelled as before.
+TEST(ProjectDialog, CancelledOnATypedRelativeNameLeavesItUsable) {
+    Folder folder;
+    WriteBytes(folder.File("Sales.dpr"), ReadGolden("usual/Sales.dpr"));
+    const PelimarProcess pelimar(folder.Path());
+    SetText(pelimar.Edit(0), "Sales.dpr");
+    SetText(pelimar.Edit(1), kNetDir);
+    const HWND dialog = OpenProjectDialog(pelimar);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), "Sales.dpr");
+
+    const MessageBoxSeen box = DoIt(pelimar);
+    EXPECT_EQ(box.caption, "Results");
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", ReadBytes(folder.File("Update.dpr")), "{created ",
+                                     " by Pelimar}"));
+}
+
 // The folder browser starts at the box's directory; confirming it there puts the directory,
 // still a local path, in the box and in the update program. The Windows directory, because
 // Wine's browser cannot select folders below the user's profile, where temporary folders are.
@@ -282,6 +314,32 @@ TEST_F(Run, DirectoryConfirmedInTheBrowserIsShownAndUsed) {
     EXPECT_EQ(DoIt().caption, "Results");
     const std::string update = ReadBytes(folder.File("Update.dpr"));
     EXPECT_NE(update.find("CopyFile('" + directory + "\\Sales.exe'"), std::string::npos) << update;
+}
+
+// Opens the network box's folder browser, presses `button` in it and says whether it closed.
+bool BrowseDirectoryAndPress(const PelimarProcess& pelimar, int button) {
+    pelimar.Click(pelimar.BrowseButton(pelimar.Edit(1)));
+    const auto browser = pelimar.WaitForDialog();
+    return browser.has_value() && pelimar.Press(browser->window, button);
+}
+
+// With the box empty the browser starts from the directory last chosen in it, which confirming
+// at once puts back in the box; a cancel forgets nothing and leaves the box empty.
+TEST(DirectoryBrowser, StartsFromTheDirectoryLastChosenWhenTheBoxIsEmpty) {
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string directory(windows, length);
+    const PelimarProcess pelimar;
+    SetText(pelimar.Edit(1), directory);
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDOK));
+    ASSERT_EQ(TextOf(pelimar.Edit(1)), directory);
+
+    SetText(pelimar.Edit(1), "");
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDCANCEL));
+    EXPECT_EQ(TextOf(pelimar.Edit(1)), "");
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDOK));
+    EXPECT_EQ(TextOf(pelimar.Edit(1)), directory);
 }
 
 }  // namespace
