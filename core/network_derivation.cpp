@@ -27,19 +27,11 @@ std::optional<std::string> FromConnectedResources(const std::string& path, Syste
 
 std::string DeriveNetDir(const std::string& directory, SystemServices& system) {
     const std::string absolute = system.FullPath(directory);
-    std::optional<std::string> universal;
-    switch (system.Network()) {
-        case NetworkFamily::Nt:
-            if (StartsWithDriveLetter(absolute)) universal = system.UniversalName(absolute);
-            break;
-        case NetworkFamily::Win9x:
-            if (StartsWithDriveLetter(absolute)) universal = FromConnectedResources(absolute, system);
-            break;
-        case NetworkFamily::NoDriveLetters:
-            universal = system.UniversalName(absolute);
-            break;
-    }
-    return universal.value_or(absolute);
+    if (system.Network() == NetworkFamily::NoDriveLetters) return system.UniversalName(absolute).value_or(absolute);
+    if (!StartsWithDriveLetter(absolute)) return absolute;
+    if (auto universal = system.UniversalName(absolute)) return *universal;
+    // Some network providers list their connections but do not answer the request above.
+    return FromConnectedResources(absolute, system).value_or(absolute);
 }
 
 }  // namespace pelimar

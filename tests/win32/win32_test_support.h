@@ -1,7 +1,7 @@
 #pragma once
 // Temporary folders and file helpers for tests of the Win32 layer.
 
-#include "win32_api.h"
+#include <windows.h>
 #include "win32_handle.h"
 
 #include <algorithm>
