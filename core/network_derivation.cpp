@@ -1,15 +1,14 @@
+#include "ascii.h"
 #include "job_fields.h"
 
 namespace pelimar {
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithDriveLetter(const std::string& path) {
     if (path.size() <= 2 || path[1] != ':') return false;
-    const char drive = AsciiUpper(path[0]);
-    return drive >= 'A' && drive <= 'Z';
+    const char drive = AsciiLower(path[0]);
+    return drive >= 'a' && drive <= 'z';
 }
 
 std::optional<std::string> FromConnectedResources(const std::string& path, SystemServices& system) {
@@ -17,7 +16,7 @@ std::optional<std::string> FromConnectedResources(const std::string& path, Syste
     const auto resources = system.ConnectedDiskResources();
     if (!resources) return std::nullopt;
     for (const ConnectedResource& resource : *resources) {
-        if (!resource.localName.empty() && AsciiUpper(resource.localName[0]) == AsciiUpper(path[0]))
+        if (!resource.localName.empty() && AsciiLower(resource.localName[0]) == AsciiLower(path[0]))
             return resource.remoteName + path.substr(2);
     }
     return std::nullopt;

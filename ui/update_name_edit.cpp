@@ -39,9 +39,7 @@ void UpdateNameEdit::Paste() {
     std::string kept;
     bool refused = false;
     for (const char c : ClipboardText(edit_)) {
-        // Backspace is a key, never part of a name.
-        const auto code = static_cast<unsigned char>(c);
-        if (code != 8 && IsAcceptedUpdateKey(code)) {
+        if (IsUpdateNameChar(c)) {
             kept += c;
         } else {
             refused = true;

@@ -27,6 +27,10 @@ public:
     std::string AnsiToUtf8(const std::string& text) override;
 };
 
+// `path` made absolute against the current drive and directory (GetFullPathNameA), with
+// backslashes; as it was when the system cannot do that.
+std::string FullPathName(const std::string& path);
+
 // Pieces of the above, exposed for tests.
 
 // The system's own text for an error code (GetLastError), on one line.

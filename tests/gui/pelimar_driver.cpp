@@ -6,19 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "win32_system.h"
+
 namespace pelimar::gui_testing {
 
 namespace {
-
-std::string FullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    std::string native = path;
-    for (char& c : native) {
-        if (c == '/') c = '\\';
-    }
-    const DWORD length = GetFullPathNameA(native.c_str(), sizeof buffer, buffer, nullptr);
-    return length == 0 || length >= sizeof buffer ? native : std::string(buffer, length);
-}
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
@@ -77,8 +69,9 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
 
 }  // namespace
 
-std::string PelimarExe() { return FullPath(PELIMAR_EXE); }
-std::string StandInDir() { return FullPath(PELIMAR_STAND_IN_DIR); }
+// The build gives them with forward slashes.
+std::string PelimarExe() { return FullPathName(PELIMAR_EXE); }
+std::string StandInDir() { return FullPathName(PELIMAR_STAND_IN_DIR); }
 
 std::string ClassOf(HWND window) {
     char name[256];
