@@ -148,7 +148,7 @@ class WriteFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const Fault& fault = GetParam();
     if (fault.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root";
-    ProjectFolder folder;
+    TempFolder folder;
     Undo undo;
     if (!fault.before(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
     const std::string& source = fault.source();
@@ -175,12 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),
 // update program's.
 TEST(WriteFaultDirect, ImmutableFolderFailsTheProjectStep) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    ProjectFolder folder;
+    TempFolder folder;
     Spill(folder / "Sales.dpr", UsualSource());
     Undo undo;
     if (!MakeImmutable(folder.Path(), undo)) GTEST_SKIP() << "no immutable flag on this file system";
     JobFields fields;
-    fields.ProjectDir = folder.Path().string() + "/";
+    fields.ProjectDir = folder.Path() + "/";
     fields.ProjectFile = "Sales.dpr";
     fields.ExeName = "Sales.exe";
     fields.NetDir = "\\\\server\\share\\sales\\";

@@ -166,7 +166,7 @@ class WriteFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const Fault& fault = GetParam();
     const std::string source = ReadGolden("usual/Sales.dpr");
-    ProjectFolder folder;
+    TempFolder folder;
     Spill(folder / "Sales.dpr", source);
     JobRun run{};
     {
