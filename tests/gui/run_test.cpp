@@ -38,6 +38,15 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
     return SameBytes(AfterFirstLine(ReadGolden(golden)), AfterFirstLine(actual));
 }
 
+// The project rewritten and the update program written as the golden files have them, but for
+// the time in their first lines.
+void ExpectGoldenFiles(const TempFolder& folder) {
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), "{created ",
+                                     " by Pelimar}"));
+}
+
 std::string Quoted(const std::string& path) { return path.find(' ') == std::string::npos ? path : '"' + path + '"'; }
 
 // Presses "Do It!", reads the message box it shows and closes it.
@@ -128,10 +137,7 @@ TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
     EXPECT_EQ(box.caption, "Results");
     EXPECT_EQ(box.text, ticks.results);
 
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
-                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), "{created ",
-                                     " by Pelimar}"));
+    ExpectGoldenFiles(folder);
 
     std::vector<std::string> expected;
     if (ticks.compileUpdate) expected.push_back(Quoted(folder / "Update") + " /Q/CC");
@@ -221,10 +227,7 @@ TEST_F(Run, FileChosenInTheDialogFeedsTheRun) {
     SetText(pelimar.Edit(1), kNetDir);
     const MessageBoxSeen box = DoIt();
     EXPECT_EQ(box.text, "Done!\rPlease compile Update.dpr and recompile Sales.dpr");
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
-                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), "{created ",
-                                     " by Pelimar}"));
+    ExpectGoldenFiles(folder);
 }
 
 TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
@@ -284,10 +287,7 @@ TEST(ProjectDialog, CancelledOnATypedRelativeNameLeavesItUsable) {
 
     const MessageBoxSeen box = DoIt(pelimar);
     EXPECT_EQ(box.caption, "Results");
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
-                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), "{created ",
-                                     " by Pelimar}"));
+    ExpectGoldenFiles(folder);
 }
 
 // The folder browser starts at the box's directory; confirming it there puts the directory,
