@@ -159,13 +159,7 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     PosixSystem system;
     const JobRun run = RunJob(system, folder / "Sales.dpr");
 
-    EXPECT_EQ(run.outcome, fault.outcome);
-    EXPECT_EQ(run.messages, std::vector<std::string>{fault.message});
-    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
-    EXPECT_EQ(folder.Names(), fault.names);
-    if (fault.outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
-        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
-    }
+    ExpectFaultLeftNoTrace(folder, run, source, fault.outcome, fault.message, fault.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),

@@ -1,5 +1,6 @@
 #pragma once
-// A run of the "Do It!" sequence on a project folder, and the undoing of a test's changes.
+// A run of the "Do It!" sequence on a project folder, what a write fault must leave of it, and
+// the undoing of what a test did to the machine.
 
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,21 @@ inline JobRun RunJob(SystemServices& system, const fs::path& project, bool compi
     JobRun run{result.outcome, {}};
     if (!result.text.empty()) run.messages.push_back(result.text);
     return run;
+}
+
+// What a run that met a write fault must leave: it stopped at `outcome` with `message`, the
+// project holds `source` still, the folder holds exactly `names` (no temporary file), and an
+// update program the failed create step met is the earlier run's.
+inline void ExpectFaultLeftNoTrace(const TempFolder& folder, const JobRun& run, const std::string& source,
+                                   RunOutcome outcome, const std::string& message,
+                                   const std::vector<std::string>& names) {
+    EXPECT_EQ(run.outcome, outcome);
+    EXPECT_EQ(run.messages, std::vector<std::string>{message});
+    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
+    EXPECT_EQ(folder.Names(), names);
+    if (outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
+        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
+    }
 }
 
 }  // namespace pelimar::testing
