@@ -1,7 +1,7 @@
 // Pelimar's entry: the application object, the main window, the message loop. The program takes
 // no command line. Its title, "Pelimar", is the main window's caption, which the taskbar shows.
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include "application.h"
 #include "main_form.h"

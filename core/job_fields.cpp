@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "ascii.h"
+
 namespace pelimar {
-
-namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string ExeNameFor(std::string_view projectFile) {
     std::string lower(projectFile);
@@ -27,20 +23,21 @@ void DeriveProject(JobFields& fields, std::string_view path, const PathStyle& st
 }
 
 bool IsAcceptedUpdateKey(unsigned char key) {
-    if (key == 8) return true;
+    if (key == kBackspace) return true;
     if (key < 32 || key > 126) return false;
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return true;
     constexpr std::string_view kAcceptedPunctuation = " !#$&',-;=@^_`~";
     return kAcceptedPunctuation.find(static_cast<char>(key)) != std::string_view::npos;
 }
 
+bool IsUpdateNameChar(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code != kBackspace && IsAcceptedUpdateKey(code);
+}
+
 std::size_t FirstRefusedUpdateChar(std::string_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto key = static_cast<unsigned char>(name[i]);
-        // Backspace edits the box; it is never part of a name.
-        if (key == 8 || !IsAcceptedUpdateKey(key)) return i;
-    }
-    return std::string_view::npos;
+    const auto refused = std::find_if_not(name.begin(), name.end(), IsUpdateNameChar);
+    return refused == name.end() ? std::string_view::npos : static_cast<std::size_t>(refused - name.begin());
 }
 
 void EnsureTrailing(std::string& path, char separator) {
@@ -50,6 +47,10 @@ void EnsureTrailing(std::string& path, char separator) {
 std::string WithoutSurroundingQuotes(std::string_view text) {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
     return std::string(text);
+}
+
+std::string QuotedIfBlank(const std::string& text) {
+    return text.find(' ') == std::string::npos ? text : '"' + text + '"';
 }
 
 }  // namespace pelimar

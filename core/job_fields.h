@@ -27,8 +27,13 @@ std::string ExeNameFor(std::string_view projectFile);
 // A network directory made absolute, in universal (UNC) form where the platform knows one.
 std::string DeriveNetDir(const std::string& directory, SystemServices& system);
 
+inline constexpr unsigned char kBackspace = 8;
+
 // Whether a key typed into the update-name box is accepted.
 bool IsAcceptedUpdateKey(unsigned char key);
+
+// Whether a name may hold `c`: an accepted key, but not backspace, which edits the box.
+bool IsUpdateNameChar(char c);
 
 // The first character of `name` the update-name box would refuse, or npos.
 std::size_t FirstRefusedUpdateChar(std::string_view name);
@@ -37,5 +42,9 @@ void EnsureTrailing(std::string& path, char separator);
 
 // "C:\a b\x.dpr" with its surrounding double quotes, as a browse box shows it, without them.
 std::string WithoutSurroundingQuotes(std::string_view text);
+
+// `text` between double quotes when it holds a blank, as a browse box shows a file name and a
+// command line needs one.
+std::string QuotedIfBlank(const std::string& text);
 
 }  // namespace pelimar

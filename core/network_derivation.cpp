@@ -1,15 +1,14 @@
+#include "ascii.h"
 #include "job_fields.h"
 
 namespace pelimar {
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool StartsWithDriveLetter(const std::string& path) {
     if (path.size() <= 2 || path[1] != ':') return false;
-    const char drive = AsciiUpper(path[0]);
-    return drive >= 'A' && drive <= 'Z';
+    const char drive = AsciiLower(path[0]);
+    return drive >= 'a' && drive <= 'z';
 }
 
 std::optional<std::string> FromConnectedResources(const std::string& path, SystemServices& system) {
@@ -17,7 +16,7 @@ std::optional<std::string> FromConnectedResources(const std::string& path, Syste
     const auto resources = system.ConnectedDiskResources();
     if (!resources) return std::nullopt;
     for (const ConnectedResource& resource : *resources) {
-        if (!resource.localName.empty() && AsciiUpper(resource.localName[0]) == AsciiUpper(path[0]))
+        if (!resource.localName.empty() && AsciiLower(resource.localName[0]) == AsciiLower(path[0]))
             return resource.remoteName + path.substr(2);
     }
     return std::nullopt;
@@ -27,19 +26,11 @@ std::optional<std::string> FromConnectedResources(const std::string& path, Syste
 
 std::string DeriveNetDir(const std::string& directory, SystemServices& system) {
     const std::string absolute = system.FullPath(directory);
-    std::optional<std::string> universal;
-    switch (system.Network()) {
-        case NetworkFamily::Nt:
-            if (StartsWithDriveLetter(absolute)) universal = system.UniversalName(absolute);
-            break;
-        case NetworkFamily::Win9x:
-            if (StartsWithDriveLetter(absolute)) universal = FromConnectedResources(absolute, system);
-            break;
-        case NetworkFamily::NoDriveLetters:
-            universal = system.UniversalName(absolute);
-            break;
-    }
-    return universal.value_or(absolute);
+    if (system.Network() == NetworkFamily::NoDriveLetters) return system.UniversalName(absolute).value_or(absolute);
+    if (!StartsWithDriveLetter(absolute)) return absolute;
+    if (auto universal = system.UniversalName(absolute)) return *universal;
+    // Some network providers list their connections but do not answer the request above.
+    return FromConnectedResources(absolute, system).value_or(absolute);
 }
 
 }  // namespace pelimar

@@ -27,7 +27,9 @@ RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std:
 }  // namespace
 
 void Job::ProjectChosen(const std::string& name) {
-    DeriveProject(fields_, name, system_.Paths());
+    // A confirmed dialog's name is absolute already; a cancelled one is what the box held,
+    // which may have been typed relative.
+    DeriveProject(fields_, system_.FullPath(name), system_.Paths());
     projectSource_ = name;
 }
 
@@ -40,11 +42,7 @@ std::string Job::NetDirChosen(const std::string& name) {
 
 void Job::FollowInputs(const RunRequest& request) {
     const std::string project = WithoutSurroundingQuotes(request.project);
-    if (project != projectSource_) {
-        // Typed by hand, the name may be relative; a dialog's never is.
-        DeriveProject(fields_, system_.FullPath(project), system_.Paths());
-        projectSource_ = project;
-    }
+    if (project != projectSource_) ProjectChosen(project);
     if (request.netDir != netSource_ && request.netDir != netShown_) NetDirChosen(request.netDir);
 }
 
@@ -58,8 +56,9 @@ RunResult Job::Run(const RunRequest& request) {
         if (text->empty()) return NeedsInput(box);
 
     FollowInputs(request);
-    // A name that yields no directory at all would put the files at the root of the drive.
-    if (fields_.ProjectDir.empty()) return NeedsInput(InputBox::Project);
+    // A name that yields no directory would put the files at the root of the drive; one that
+    // yields no file name (a folder) has no project to modify.
+    if (fields_.ProjectDir.empty() || fields_.ProjectFile.empty()) return NeedsInput(InputBox::Project);
     if (fields_.NetDir.empty()) return NeedsInput(InputBox::NetDir);
     EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
     EnsureTrailing(fields_.NetDir, '\\');

@@ -42,7 +42,8 @@ public:
 
     const JobFields& Fields() const { return fields_; }
 
-    // A project file was chosen (or a choice cancelled with `name` still in the box).
+    // A project file was chosen (or a choice cancelled with `name` still in the box, or typed):
+    // the project fields follow `name`, made absolute.
     void ProjectChosen(const std::string& name);
     // A network directory was chosen; the answer is its derived form, which the box shows.
     std::string NetDirChosen(const std::string& name);

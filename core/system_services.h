@@ -15,11 +15,10 @@ struct PathStyle {
     char separator;          // appended to ProjectDir when it lacks a trailing one
 };
 
-// Which universal-name service the platform offers for a network directory.
+// Which paths the platform's universal-name services are asked about.
 enum class NetworkFamily {
-    Nt,              // ask for the universal name of a drive-letter path
-    Win9x,           // enumerate the connected disk resources
-    NoDriveLetters,  // no drive letters: ask for the universal name of any absolute path
+    DriveLetters,    // drive-letter paths: the universal name, else the connected disk resources
+    NoDriveLetters,  // no drive letters: the universal name of any absolute path
 };
 
 struct ConnectedResource {

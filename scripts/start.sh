@@ -3,6 +3,8 @@
 # The window needs a display (DISPLAY); pass --cli to build and run the command-line front end instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 
 "$root/scripts/install-deps.sh"
 
@@ -17,4 +19,4 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Pelimar is built (build/win64/ui/Pelimar.exe) but needs a display to start: set DISPLAY, or run 'Xvfb :1 &' and 'DISPLAY=:1 $0'." >&2
   exit 1
 fi
-exec env WINEDEBUG=-all /usr/lib/wine/wine64 "$root/build/win64/ui/Pelimar.exe"
+exec env WINEDEBUG=-all "$wine64" "$root/build/win64/ui/Pelimar.exe"

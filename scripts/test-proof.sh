@@ -5,6 +5,8 @@
 # Needs no display. Last line: "proof: N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelimar
 
 passed=0
@@ -48,7 +50,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 echo "-- Wine prefix $WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # The first start creates the prefix and its services (a quarter of a minute).
-  timeout 300 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not create $WINEPREFIX"
+  timeout 300 "$wine64" wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not create $WINEPREFIX"
   timeout 120 wineserver -w || setup_failed "Wine did not settle after creating $WINEPREFIX"
 fi
 

@@ -3,6 +3,8 @@
 # for the tests that open windows. Last line: "windows: N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 
 # One run at a time in a tree: runs share the build folders, the Wine prefix and the display.
 # flock holds the lock itself, so no Wine or X process of ours can keep it after we end.
@@ -27,7 +29,6 @@ x86_64_built=$((failed == 0))
 "$root/scripts/build-windows.sh" i686 || failed=$((failed + 1))
 [ "$x86_64_built" -eq 1 ] || finish
 
-wine=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 # A prefix of our own, so other suites' Wine sessions (and their displays) do not meet ours.
 export WINEPREFIX="$root/build/wine64-prefix"
@@ -68,14 +69,14 @@ mkdir -p "$WINEPREFIX"
 # hands out the same process ids in every session.
 rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/* 2>/dev/null
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine" wineboot -i </dev/null >/dev/null 2>&1
+"$wine64" wineboot -i </dev/null >/dev/null 2>&1
 # Without a window manager Wine draws the window frames itself, caption included.
 for value in Decorated Managed; do
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 done
 ready="$WINEPREFIX/session-ready"
 rm -f "$ready"
-"$wine" "$root/build/win64/tests/win32/wine_session.exe" </dev/null >"$ready" 2>/dev/null &
+"$wine64" "$root/build/win64/tests/win32/wine_session.exe" </dev/null >"$ready" 2>/dev/null &
 session_pid=$!
 for _ in $(seq 300); do
   grep -q ready "$ready" 2>/dev/null && break
@@ -85,15 +86,13 @@ grep -q ready "$ready" 2>/dev/null || echo "the Wine session did not start; test
 
 log=$(mktemp)
 (cd "$root/build/win64" && ctest --output-on-failure --timeout 300) 2>&1 | tee "$log"
-summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-rm -f "$log"
-if [ -z "$summary" ]; then
+if counts=$(ctest_counts "$log"); then
+  read -r good bad <<<"$counts"
+  passed=$((passed + good))
+  failed=$((failed + bad))
+else
   echo "no ctest summary" >&2
   failed=$((failed + 1))
-else
-  bad=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-  total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
-  passed=$((passed + total - bad))
-  failed=$((failed + bad))
 fi
+rm -f "$log"
 finish

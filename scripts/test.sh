@@ -4,6 +4,8 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 
 "$root/scripts/install-deps.sh" || exit 1
 
@@ -18,17 +20,14 @@ run_ctest() {
   local log
   log=$(mktemp)
   (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log"
-  local line
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  if [ -z "$line" ]; then
+  local counts good bad
+  if ! counts=$(ctest_counts "$log"); then
     echo "$name: no test summary" >&2
     failed=$((failed + 1))
     suites_failed+=("$name")
   else
-    local bad total
-    bad=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - bad))
+    read -r good bad <<<"$counts"
+    passed=$((passed + good))
     failed=$((failed + bad))
     [ "$bad" -eq 0 ] || suites_failed+=("$name")
   fi

@@ -12,6 +12,7 @@
 #include "dpi.h"
 #include "job_fields.h"
 #include "layout.h"
+#include "win32_system.h"
 #include "win_handles.h"
 #include "window_text.h"
 
@@ -21,13 +22,7 @@ namespace {
 
 constexpr DWORD kNameBufferSize = 4096;
 
-std::string FullPathOf(const std::string& path) {
-    char buffer[kNameBufferSize];
-    const DWORD length = GetFullPathNameA(path.c_str(), kNameBufferSize, buffer, nullptr);
-    return length == 0 || length >= kNameBufferSize ? path : std::string(buffer, length);
-}
-
-std::string CurrentDriveRoot() { return FullPathOf("\\"); }
+std::string CurrentDriveRoot() { return FullPathName("\\"); }
 
 bool IsDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -79,12 +74,10 @@ void BrowseEdit::Browse() {
         name = RunFileDialog(WithoutSurroundingQuotes(WindowText(edit_)), action);
     } else {
         name = RunDirectoryDialog(DirectoryStart(WindowText(edit_)), action);
+        if (action) lastChosen_ = name;
     }
     if (onAfterDialog_) onAfterDialog_(edit_, name, action);
-    if (action) {
-        const bool quote = options_.kind == BrowseKind::File && name.find(' ') != std::string::npos;
-        SetWindowTextA(edit_, (quote ? '"' + name + '"' : name).c_str());
-    }
+    if (action) SetWindowTextA(edit_, (options_.kind == BrowseKind::File ? QuotedIfBlank(name) : name).c_str());
     SetFocus(edit_);
 }
 
@@ -111,7 +104,7 @@ std::string BrowseEdit::RunFileDialog(const std::string& start, bool& confirmed)
 
 std::string BrowseEdit::DirectoryStart(const std::string& text) const {
     if (text.empty()) return lastChosen_.empty() ? CurrentDriveRoot() : lastChosen_;
-    const std::string full = FullPathOf(text);
+    const std::string full = FullPathName(text);
     return IsDirectory(full) ? full : CurrentDriveRoot();
 }
 

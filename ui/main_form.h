@@ -2,7 +2,7 @@
 // The main window: the job's inputs, "Do It!" and "Close". Its handlers are the entry points
 // into the core; the job fields live in the core's Job, which this window owns.
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "job_fields.h"
@@ -21,7 +22,9 @@ std::string ClipboardText(HWND owner) {
     if (data == nullptr) return {};
     const GlobalLockScope locked(data);
     if (locked.Data() == nullptr) return {};
-    return std::string(static_cast<const char*>(locked.Data()));
+    // The text need not end with a NUL inside its block; nothing past the block is read.
+    const auto* text = static_cast<const char*>(locked.Data());
+    return std::string(text, strnlen(text, GlobalSize(data)));
 }
 
 }  // namespace
@@ -36,9 +39,7 @@ void UpdateNameEdit::Paste() {
     std::string kept;
     bool refused = false;
     for (const char c : ClipboardText(edit_)) {
-        // Backspace is a key, never part of a name.
-        const auto code = static_cast<unsigned char>(c);
-        if (code != 8 && IsAcceptedUpdateKey(code)) {
+        if (IsUpdateNameChar(c)) {
             kept += c;
         } else {
             refused = true;
@@ -67,6 +68,19 @@ LRESULT UpdateNameEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (key == '\0') return 0;
         break;
     }
+    case WM_GETDLGCODE: {
+        // Enter and Escape come to the box as keys, for the key-press handler to refuse, instead
+        // of going to the dialog manager as default and cancel buttons; Tab still moves the focus.
+        LRESULT code = DefSubclassProc(edit_, message, wParam, lParam);
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key != nullptr && key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_KEYDOWN:
+        // Their characters follow as WM_CHAR; the key itself must do nothing in the box.
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) return 0;
+        break;
     case WM_PASTE:
         Paste();
         return 0;

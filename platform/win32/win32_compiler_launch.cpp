@@ -2,11 +2,12 @@
 
 #include <shellapi.h>
 
+#include "job_fields.h"
+
 namespace pelimar {
 
 std::string CompilerParameters(const std::string& source, const std::string& switches) {
-    const bool quote = source.find(' ') != std::string::npos;
-    return (quote ? '"' + source + '"' : source) + ' ' + switches;
+    return QuotedIfBlank(source) + ' ' + switches;
 }
 
 // Nobody waits for the compiler; the shell's answer only tells whether it could be started.

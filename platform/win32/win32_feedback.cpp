@@ -1,6 +1,6 @@
 #include "win32_feedback.h"
 
-#include "win32_api.h"
+#include <windows.h>
 
 namespace pelimar {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Owning wrappers for Win32 handles: closed by scope, movable, never copied.
 
-#include "win32_api.h"
+#include <windows.h>
 #include <winnetwk.h>
 
 #include <utility>

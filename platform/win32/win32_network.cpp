@@ -5,7 +5,9 @@
 
 namespace pelimar {
 
-std::string Win32System::FullPath(const std::string& path) {
+std::string Win32System::FullPath(const std::string& path) { return FullPathName(path); }
+
+std::string FullPathName(const std::string& path) {
     // The size asked for includes the NUL; a failed call leaves the path as it was.
     const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;

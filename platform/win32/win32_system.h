@@ -2,7 +2,7 @@
 // The core's system services on Windows, through the ANSI (A) functions: the product's text is
 // 8-bit in the system code page.
 
-#include "win32_api.h"
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -13,13 +13,11 @@ namespace pelimar {
 
 class Win32System final : public SystemServices {
 public:
-    Win32System();
-
     std::string TimeStamp() override;
     bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) override;
     PathStyle Paths() const override { return {"\\:", '\\'}; }
     std::string FullPath(const std::string& path) override;
-    NetworkFamily Network() const override { return network_; }
+    NetworkFamily Network() const override { return NetworkFamily::DriveLetters; }
     std::optional<std::string> UniversalName(const std::string& absolutePath) override;
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override;
     bool PathExists(const std::string& path) override;
@@ -27,10 +25,11 @@ public:
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;
     std::string AnsiToUtf8(const std::string& text) override;
-
-private:
-    NetworkFamily network_;
 };
+
+// `path` made absolute against the current drive and directory (GetFullPathNameA), with
+// backslashes; as it was when the system cannot do that.
+std::string FullPathName(const std::string& path);
 
 // Pieces of the above, exposed for tests.
 
@@ -49,8 +48,5 @@ using ResourceEnumeration = std::function<DWORD(DWORD* count, void* buffer, DWOR
 // Every entry an enumeration gives, the buffer starting at 1600 bytes and growing to what the
 // provider asks for; nothing when the provider fails.
 std::optional<std::vector<ConnectedResource>> CollectResources(const ResourceEnumeration& next);
-
-// The 95/98 family has no universal-name service worth asking; everything newer is NT.
-NetworkFamily NetworkFamilyOf(const OSVERSIONINFOA& version);
 
 }  // namespace pelimar

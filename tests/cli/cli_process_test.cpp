@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -18,13 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using pelimar::testing::ReadGolden;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using pelimar::testing::Slurp;
+using pelimar::testing::Spill;
+using pelimar::testing::TempFolder;
 
 struct Result {
     int exitCode = -1;
@@ -34,17 +31,10 @@ struct Result {
 
 class CliTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    TempFolder folder;
+    const fs::path dir{folder.Path()};
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelimar-cli-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        Write(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr")); }
 
     // Runs pelimar-cli in `dir` with `args`; `pathPrefix` goes in front of PATH.
     Result Run(std::vector<std::string> args, const std::string& pathPrefix = "") {
@@ -95,7 +85,7 @@ protected:
     std::string StandInCompiler() {
         const fs::path bin = dir / "bin";
         fs::create_directory(bin);
-        Write(bin / "dcc32.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" '' >> \"" + (dir / "launches.log").string() + "\"\n");
+        Spill(bin / "dcc32.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" '' >> \"" + (dir / "launches.log").string() + "\"\n");
         fs::permissions(bin / "dcc32.exe", fs::perms::owner_all);
         return bin.string() + ":";
     }
@@ -185,7 +175,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
 }
 
 TEST_F(CliTest, AFailedStepExitsOneWithTheErrorText) {
-    Write(dir / "Bad.dpr", "program Bad;\r\nbegin\r\nend.\r\n");
+    Spill(dir / "Bad.dpr", "program Bad;\r\nbegin\r\nend.\r\n");
     Result r = Run({"--project", (dir / "Bad.dpr").string(), "--net-dir", kNet});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.starts_with("Could not modify Bad.dpr\n")) << r.err;
@@ -193,7 +183,7 @@ TEST_F(CliTest, AFailedStepExitsOneWithTheErrorText) {
     EXPECT_EQ(Slurp(dir / "Bad.dpr"), "program Bad;\r\nbegin\r\nend.\r\n");
 
     const std::string old = "{created 1.12.2026 by Pelimar}\r\nold\r\n";
-    Write(dir / "Update.dpr", old);
+    Spill(dir / "Update.dpr", old);
     fs::permissions(dir / "Update.dpr", fs::perms::owner_read | fs::perms::group_read);
     r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet});
     EXPECT_EQ(r.exitCode, 1);

@@ -8,7 +8,7 @@ namespace {
 
 using testing::FakeSystem;
 
-TEST(NetworkDerivation, NtAsksForTheUniversalNameOfDriveLetterPaths) {
+TEST(NetworkDerivation, DriveLetterPathsAskForTheUniversalName) {
     FakeSystem system;
     system.universalNames["X:\\apps\\sales"] = "\\\\server\\share\\apps\\sales";
     EXPECT_EQ(DeriveNetDir("X:\\apps\\sales", system), "\\\\server\\share\\apps\\sales");
@@ -26,12 +26,15 @@ TEST(NetworkDerivation, UncAndShortPathsAreNotAskedAbout) {
     EXPECT_EQ(DeriveNetDir("X:", system), "X:");
 }
 
-TEST(NetworkDerivation, Win9xUsesFirstConnectedResourceOfTheSameDrive) {
+// A provider may list its connections without answering the universal-name request.
+TEST(NetworkDerivation, UnansweredDriveLetterPathFallsBackToTheFirstConnectedResourceOfItsDrive) {
     FakeSystem system;
-    system.family = NetworkFamily::Win9x;
     system.resources = std::vector<ConnectedResource>{
         {"Y:", "\\\\other\\disk"}, {"x:", "\\\\server\\share"}, {"X:", "\\\\second\\match"}};
+    system.universalNames["Y:\\answered"] = "\\\\asked\\share";
+    EXPECT_EQ(DeriveNetDir("Y:\\answered", system), "\\\\asked\\share") << "an answered request comes first";
     EXPECT_EQ(DeriveNetDir("X:\\apps\\sales", system), "\\\\server\\share\\apps\\sales");
+    EXPECT_EQ(DeriveNetDir("x:\\", system), "\\\\server\\share\\");
     EXPECT_EQ(DeriveNetDir("Z:\\apps", system), "Z:\\apps");
     EXPECT_EQ(DeriveNetDir("X:apps", system), "X:apps") << "third character must be a backslash";
     system.resources.reset();

@@ -129,6 +129,44 @@ TEST(RunSequence, TypedBoxesAreFollowedAtTheStartOfARun) {
     EXPECT_EQ(f.system.files[kProject], ReadGolden("usual/Sales.dpr"));
 }
 
+// The project dialog opened and cancelled hands over the box's name as it stands.
+TEST(RunSequence, CancelledDialogNameIsMadeAbsoluteLikeATypedOne) {
+    Fixture f;
+    f.system.files["C:\\Current\\Other.dpr"] = ReadGolden("usual/Sales.dpr");
+    f.job.ProjectChosen("Other.dpr");
+    EXPECT_EQ(f.job.Fields().ProjectDir, "C:\\Current\\");
+    EXPECT_EQ(f.job.Fields().ProjectFile, "Other.dpr");
+    EXPECT_EQ(f.job.Fields().ExeName, "Other.exe");
+    ASSERT_EQ(f.job.Run(Request("Other.dpr", "X:\\sales", "Update")).outcome, RunOutcome::Done);
+    EXPECT_EQ(f.job.Fields().ProjectDir, "C:\\Current\\");
+    EXPECT_EQ(f.system.files.count("C:\\Current\\Update.dpr"), 1u);
+}
+
+TEST(RunSequence, ProjectNameThatYieldsNoFileNameIsRefusedLikeAnEmptyBox) {
+    const struct {
+        const char* name;
+        std::string box;
+        bool fromDialog;
+    } cases[] = {
+        {"typed folder", "C:\\Work\\Sales\\", false},
+        {"folder from the dialog", "C:\\Work\\Sales\\", true},
+        {"drive alone", "C:", false},
+        {"quoted folder", "\"C:\\Work\\\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.fromDialog) f.job.ProjectChosen(c.box);
+        const RunResult result = f.job.Run(Request(c.box, "X:\\sales", "Update", true, true));
+        EXPECT_EQ(result.outcome, RunOutcome::EmptyInput);
+        EXPECT_EQ(result.focus, InputBox::Project);
+        EXPECT_EQ(result.text, "");
+        EXPECT_EQ(f.system.files.size(), 1u) << "no file is written";
+        EXPECT_EQ(f.system.files[kProject], ReadGolden("usual/Sales.dpr"));
+        EXPECT_TRUE(f.system.launches.empty());
+    }
+}
+
 TEST(RunSequence, BoxShowingTheDialogResultIsNotDerivedAgain) {
     Fixture f;
     f.job.NetDirChosen("X:\\sales");

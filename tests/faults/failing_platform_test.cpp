@@ -62,7 +62,7 @@ TEST(FailingPlatformWrite, TheRunStopsAtTheFailedStepAndTheProjectKeepsEveryByte
     };
     const std::string source = ReadGolden("usual/Sales.dpr");
     for (const auto& c : cases) {
-        ProjectFolder folder;
+        TempFolder folder;
         Spill(folder / "Sales.dpr", source);
         FailingWrites system(c.failing);
         const JobRun run = RunJob(system, folder / "Sales.dpr", true);

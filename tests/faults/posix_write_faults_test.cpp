@@ -148,7 +148,7 @@ class WriteFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const Fault& fault = GetParam();
     if (fault.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root";
-    ProjectFolder folder;
+    TempFolder folder;
     Undo undo;
     if (!fault.before(folder.Path(), undo)) GTEST_SKIP() << "cannot set the fault up on this machine";
     const std::string& source = fault.source();
@@ -159,13 +159,7 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     PosixSystem system;
     const JobRun run = RunJob(system, folder / "Sales.dpr");
 
-    EXPECT_EQ(run.outcome, fault.outcome);
-    EXPECT_EQ(run.messages, std::vector<std::string>{fault.message});
-    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
-    EXPECT_EQ(folder.Names(), fault.names);
-    if (fault.outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
-        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
-    }
+    ExpectFaultLeftNoTrace(folder, run, source, fault.outcome, fault.message, fault.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),
@@ -175,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),
 // update program's.
 TEST(WriteFaultDirect, ImmutableFolderFailsTheProjectStep) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    ProjectFolder folder;
+    TempFolder folder;
     Spill(folder / "Sales.dpr", UsualSource());
     Undo undo;
     if (!MakeImmutable(folder.Path(), undo)) GTEST_SKIP() << "no immutable flag on this file system";
     JobFields fields;
-    fields.ProjectDir = folder.Path().string() + "/";
+    fields.ProjectDir = folder.Path() + "/";
     fields.ProjectFile = "Sales.dpr";
     fields.ExeName = "Sales.exe";
     fields.NetDir = "\\\\server\\share\\sales\\";

@@ -1,29 +1,19 @@
 #pragma once
-// A project folder in the temporary directory, and a run of the "Do It!" sequence on it.
+// A run of the "Do It!" sequence on a project folder, what a write fault must leave of it, and
+// the undoing of what a test did to the machine.
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "fake_system.h"
 #include "run_sequence.h"
+#include "temp_folder.h"
 
 namespace pelimar::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void Spill(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // Undoes what a test did to the machine, last first, however the test ends.
 class Undo {
@@ -42,35 +32,6 @@ public:
 
 private:
     std::vector<std::function<void()>> steps_;
-};
-
-class ProjectFolder {
-public:
-    ProjectFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("pelimar-faults-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~ProjectFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ProjectFolder(const ProjectFolder&) = delete;
-    ProjectFolder& operator=(const ProjectFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-    // Every name in the folder, hidden ones included: a left-over temporary file shows here.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
 };
 
 // An update program an earlier run wrote: a run may replace it.
@@ -94,6 +55,21 @@ inline JobRun RunJob(SystemServices& system, const fs::path& project, bool compi
     JobRun run{result.outcome, {}};
     if (!result.text.empty()) run.messages.push_back(result.text);
     return run;
+}
+
+// What a run that met a write fault must leave: it stopped at `outcome` with `message`, the
+// project holds `source` still, the folder holds exactly `names` (no temporary file), and an
+// update program the failed create step met is the earlier run's.
+inline void ExpectFaultLeftNoTrace(const TempFolder& folder, const JobRun& run, const std::string& source,
+                                   RunOutcome outcome, const std::string& message,
+                                   const std::vector<std::string>& names) {
+    EXPECT_EQ(run.outcome, outcome);
+    EXPECT_EQ(run.messages, std::vector<std::string>{message});
+    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
+    EXPECT_EQ(folder.Names(), names);
+    if (outcome == RunOutcome::CreateFailed && fs::is_regular_file(folder / "Update.dpr")) {
+        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
+    }
 }
 
 }  // namespace pelimar::testing

@@ -2,23 +2,14 @@
 
 #include <tlhelp32.h>
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "win32_system.h"
 
 namespace pelimar::gui_testing {
 
 namespace {
-
-std::string FullPath(const std::string& path) {
-    char buffer[MAX_PATH * 4];
-    std::string native = path;
-    for (char& c : native) {
-        if (c == '/') c = '\\';
-    }
-    const DWORD length = GetFullPathNameA(native.c_str(), sizeof buffer, buffer, nullptr);
-    return length == 0 || length >= sizeof buffer ? native : std::string(buffer, length);
-}
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
@@ -77,8 +68,9 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
 
 }  // namespace
 
-std::string PelimarExe() { return FullPath(PELIMAR_EXE); }
-std::string StandInDir() { return FullPath(PELIMAR_STAND_IN_DIR); }
+// The build gives them with forward slashes.
+std::string PelimarExe() { return FullPathName(PELIMAR_EXE); }
+std::string StandInDir() { return FullPathName(PELIMAR_STAND_IN_DIR); }
 
 std::string ClassOf(HWND window) {
     char name[256];
@@ -102,46 +94,7 @@ RECT RectIn(HWND window, HWND reference) {
     return rect;
 }
 
-Folder::Folder() {
-    static int count = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    // Wine reuses process IDs, and a run that was cut short leaves its folders behind.
-    do {
-        path_ = std::string(temp) + "pelimar-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++count);
-    } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
-    if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("cannot create " + path_);
-}
-
-Folder::~Folder() {
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = FindFirstFileA((path_ + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            SetFileAttributesA(File(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(File(name).c_str());
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path_.c_str());
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
+PelimarProcess::PelimarProcess(const std::string& currentDirectory) {
     BeDpiAware();
     LetWineDrawFrames();
     // The program inherits the environment; the stand-in compiler inherits it from the program.
@@ -150,13 +103,13 @@ PelimarProcess::PelimarProcess() : log_(logFolder_.File("dcc32.log")) {
     const std::string oldPath = length > 0 && length < sizeof path ? std::string(path, length) : std::string();
     const std::string standIn = StandInDir();
     if (oldPath.rfind(standIn + ";", 0) != 0) SetEnvironmentVariableA("PATH", (standIn + ";" + oldPath).c_str());
-    SetEnvironmentVariableA("PELIMAR_DCC32_LOG", log_.c_str());
+    SetEnvironmentVariableA("PELIMAR_DCC32_RECORDS", compilerRecords_.Path().c_str());
 
     std::string commandLine = '"' + PelimarExe() + '"';
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentDirectory.empty() ? nullptr : currentDirectory.c_str(), &startup, &process_)) {
         throw std::runtime_error("cannot start " + PelimarExe());
     }
     // The first window program in a fresh Wine prefix waits for Wine to set up fonts and the
@@ -176,7 +129,6 @@ PelimarProcess::~PelimarProcess() {
     }
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
-    DeleteFileA(log_.c_str());
 }
 
 std::vector<Control> Descendants(HWND window) {
@@ -262,12 +214,15 @@ bool PelimarProcess::WaitForCompilers() const {
 }
 
 std::vector<std::string> PelimarProcess::CompilerLaunches() const {
-    std::vector<std::string> lines;
-    std::istringstream log(ReadBytes(log_));
-    for (std::string line; std::getline(log, line);) {
-        if (!line.empty()) lines.push_back(line);
+    std::vector<std::string> launches;
+    for (const std::string& name : compilerRecords_.Names()) {
+        if (!name.ends_with(".txt")) continue;  // a record still being written
+        std::istringstream record(Slurp(compilerRecords_ / name));
+        for (std::string line; std::getline(record, line);) {
+            if (line.starts_with("args=")) launches.push_back(line.substr(5));
+        }
     }
-    return lines;
+    return launches;
 }
 
 }  // namespace pelimar::gui_testing

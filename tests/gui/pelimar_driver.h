@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace pelimar::gui_testing {
 
 using namespace std::chrono_literals;
@@ -39,23 +41,9 @@ struct Control {
 // Every window inside `window`, depth first, in z-order: what EnumChildWindows visits.
 std::vector<Control> Descendants(HWND window);
 
-// A temporary folder, removed with everything in it.
-class Folder {
-public:
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    // Without a trailing backslash.
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& content);
+using pelimar::testing::Slurp;
+using pelimar::testing::Spill;
+using pelimar::testing::TempFolder;
 
 struct MessageBoxSeen {
     HWND window;
@@ -66,7 +54,8 @@ struct MessageBoxSeen {
 // One Pelimar.exe, with the stand-in dcc32.exe first on its PATH. Closed when this ends.
 class PelimarProcess {
 public:
-    PelimarProcess();
+    // Started in `currentDirectory`, or in this process's current directory when it is empty.
+    explicit PelimarProcess(const std::string& currentDirectory = {});
     ~PelimarProcess();
     PelimarProcess(const PelimarProcess&) = delete;
     PelimarProcess& operator=(const PelimarProcess&) = delete;
@@ -98,15 +87,13 @@ public:
     // Waits until no stand-in compiler runs any more. A run starts its compilers before it shows
     // its message box, so after the box every launch has been recorded once this returns.
     bool WaitForCompilers() const;
-    // Lines the stand-in compiler recorded.
+    // The parameters of each start of the stand-in compiler, in no particular order.
     std::vector<std::string> CompilerLaunches() const;
-    std::string CompilerLog() const { return log_; }
 
 private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
-    Folder logFolder_;
-    std::string log_;
+    TempFolder compilerRecords_;
 };
 
 // Where the tests find the window program and the stand-in compiler.

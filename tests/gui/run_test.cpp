@@ -38,44 +38,63 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
     return SameBytes(AfterFirstLine(ReadGolden(golden)), AfterFirstLine(actual));
 }
 
+// The project rewritten and the update program written as the golden files have them, but for
+// the time in their first lines.
+void ExpectGoldenFiles(const TempFolder& folder) {
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
+                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", Slurp(folder / "Update.dpr"), "{created ",
+                                     " by Pelimar}"));
+}
+
 std::string Quoted(const std::string& path) { return path.find(' ') == std::string::npos ? path : '"' + path + '"'; }
+
+// Presses "Do It!", reads the message box it shows and closes it.
+MessageBoxSeen DoIt(const PelimarProcess& pelimar) {
+    pelimar.Click(pelimar.Find("Button", "Do It!"));
+    const auto box = pelimar.WaitForDialog();
+    if (!box) {
+        ADD_FAILURE() << "no message box";
+        return {};
+    }
+    EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+    return *box;
+}
 
 class Run : public ::testing::Test {
 protected:
-    void SetUp() override { WriteBytes(folder.File("Sales.dpr"), ReadGolden("usual/Sales.dpr")); }
+    void SetUp() override { Spill(folder / "Sales.dpr", ReadGolden("usual/Sales.dpr")); }
 
-    // Presses "Do It!", reads the message box it shows and closes it.
-    MessageBoxSeen DoIt() {
-        pelimar.Click(pelimar.Find("Button", "Do It!"));
-        const auto box = pelimar.WaitForDialog();
-        if (!box) {
-            ADD_FAILURE() << "no message box";
-            return {};
-        }
-        EXPECT_TRUE(pelimar.Press(box->window, IDOK));
-        return *box;
-    }
+    MessageBoxSeen DoIt() { return gui_testing::DoIt(pelimar); }
 
-    Folder folder;
+    TempFolder folder;
     PelimarProcess pelimar;
 };
 
+enum class ProjectText { Empty, Project, Folder };
+
 struct EmptyBox {
     const char* name;
-    bool project, netDir, update;
+    ProjectText project;
+    bool netDir, update;
     int focusedEdit;
 };
 
+// A project box naming a folder yields no project file: it counts as empty.
 constexpr EmptyBox kEmptyBoxes[] = {
-    {"all empty", false, false, false, 0},
-    {"network box empty", true, false, true, 1},
-    {"update name emptied", true, true, false, 2},
+    {"all empty", ProjectText::Empty, false, false, 0},
+    {"network box empty", ProjectText::Project, false, true, 1},
+    {"update name emptied", ProjectText::Project, true, false, 2},
+    {"project box names a folder", ProjectText::Folder, true, true, 0},
 };
 
 TEST_F(Run, EmptyBoxMovesTheFocusThereWithoutAMessage) {
     for (const EmptyBox& row : kEmptyBoxes) {
         SCOPED_TRACE(row.name);
-        SetText(pelimar.Edit(0), row.project ? folder.File("Sales.dpr") : "");
+        const std::string project = row.project == ProjectText::Project  ? folder / "Sales.dpr"
+                                    : row.project == ProjectText::Folder ? folder.Path() + "\\"
+                                                                         : "";
+        SetText(pelimar.Edit(0), project);
         SetText(pelimar.Edit(1), row.netDir ? kNetDir : "");
         SetText(pelimar.Edit(2), row.update ? "Update" : "");
         // Clicking takes the focus to the button first, so the move to the box is seen.
@@ -83,7 +102,8 @@ TEST_F(Run, EmptyBoxMovesTheFocusThereWithoutAMessage) {
         EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(row.focusedEdit)));
         EXPECT_FALSE(pelimar.DialogShown());
     }
-    EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr")) << "no file is touched";
+    EXPECT_EQ(Slurp(folder / "Sales.dpr"), ReadGolden("usual/Sales.dpr")) << "no file is touched";
+    EXPECT_EQ(GetFileAttributesA((folder / "Update.dpr").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(pelimar.CompilerLaunches().empty());
 }
 
@@ -108,7 +128,7 @@ class FullRun : public Run, public ::testing::WithParamInterface<Ticks> {};
 
 TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
     const Ticks& ticks = GetParam();
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
     SetText(pelimar.Edit(1), kNetDir);
     if (ticks.recompileProject) SendMessageA(pelimar.Find("Button", "Recompile Project"), BM_CLICK, 0, 0);
     if (ticks.compileUpdate) SendMessageA(pelimar.Find("Button", "Compile Update Program"), BM_CLICK, 0, 0);
@@ -117,14 +137,11 @@ TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
     EXPECT_EQ(box.caption, "Results");
     EXPECT_EQ(box.text, ticks.results);
 
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
-                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", ReadBytes(folder.File("Update.dpr")), "{created ",
-                                     " by Pelimar}"));
+    ExpectGoldenFiles(folder);
 
     std::vector<std::string> expected;
-    if (ticks.compileUpdate) expected.push_back(Quoted(folder.File("Update")) + " /Q/CC");
-    if (ticks.recompileProject) expected.push_back(Quoted(folder.File("Sales.exe")) + " /Q");
+    if (ticks.compileUpdate) expected.push_back(Quoted(folder / "Update") + " /Q/CC");
+    if (ticks.recompileProject) expected.push_back(Quoted(folder / "Sales.exe") + " /Q");
     ASSERT_TRUE(pelimar.WaitForCompilers());
     std::vector<std::string> launches = pelimar.CompilerLaunches();
     std::sort(launches.begin(), launches.end());
@@ -139,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Ticks, FullRun, ::testing::ValuesIn(kTicks), [](const a
 });
 
 TEST_F(Run, SecondRunReplacesTheFirstInsertion) {
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
     SetText(pelimar.Edit(1), kNetDir);
     EXPECT_EQ(DoIt().caption, "Results");
     EXPECT_EQ(DoIt().caption, "Results");
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
+    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", Slurp(folder / "Sales.dpr"),
                                      "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
 }
 
@@ -151,7 +168,7 @@ TEST_F(Run, SecondRunReplacesTheFirstInsertion) {
 // must not start a second run inside the first. Sent, not posted: a second run would not return
 // until its own box closed.
 TEST_F(Run, DoItWhileTheResultsShowDoesNothing) {
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
     SetText(pelimar.Edit(1), kNetDir);
     const HWND go = pelimar.Find("Button", "Do It!");
     pelimar.Click(go);
@@ -165,18 +182,18 @@ TEST_F(Run, DoItWhileTheResultsShowDoesNothing) {
 
 TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
     const std::string update = "{created 1.12.2026 by Pelimar}\r\n{ kept }\r\n";
-    WriteBytes(folder.File("Update.dpr"), update);
-    ASSERT_TRUE(SetFileAttributesA(folder.File("Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY))
-        << folder.File("Update.dpr") << ": error " << GetLastError();
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    Spill(folder / "Update.dpr", update);
+    ASSERT_TRUE(SetFileAttributesA((folder / "Update.dpr").c_str(), FILE_ATTRIBUTE_READONLY))
+        << folder / "Update.dpr" << ": error " << GetLastError();
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
     SetText(pelimar.Edit(1), kNetDir);
     SendMessageA(pelimar.Find("Button", "Recompile Project"), BM_CLICK, 0, 0);
 
     const MessageBoxSeen box = DoIt();
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.text, "Could not create Update");
-    EXPECT_EQ(ReadBytes(folder.File("Sales.dpr")), ReadGolden("usual/Sales.dpr"));
-    EXPECT_EQ(ReadBytes(folder.File("Update.dpr")), update);
+    EXPECT_EQ(Slurp(folder / "Sales.dpr"), ReadGolden("usual/Sales.dpr"));
+    EXPECT_EQ(Slurp(folder / "Update.dpr"), update);
     ASSERT_TRUE(pelimar.WaitForCompilers());
     EXPECT_TRUE(pelimar.CompilerLaunches().empty());
 }
@@ -203,35 +220,32 @@ bool ChooseFile(const PelimarProcess& pelimar, HWND dialog, const std::string& p
 TEST_F(Run, FileChosenInTheDialogFeedsTheRun) {
     const HWND dialog = OpenProjectDialog(pelimar);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder.File("Sales.dpr")));
-    EXPECT_EQ(TextOf(pelimar.Edit(0)), folder.File("Sales.dpr"));
+    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder / "Sales.dpr"));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), folder / "Sales.dpr");
     EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(0)));
 
     SetText(pelimar.Edit(1), kNetDir);
     const MessageBoxSeen box = DoIt();
     EXPECT_EQ(box.text, "Done!\rPlease compile Update.dpr and recompile Sales.dpr");
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Sales.expected.dpr", ReadBytes(folder.File("Sales.dpr")),
-                                     "(* Lines beginning with {*} were inserted by Pelimar ", " *)"));
-    EXPECT_TRUE(MatchesGoldenButTime("usual/Update.expected.dpr", ReadBytes(folder.File("Update.dpr")), "{created ",
-                                     " by Pelimar}"));
+    ExpectGoldenFiles(folder);
 }
 
 TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
-    WriteBytes(folder.File("My Sales.dpr"), ReadGolden("usual/Sales.dpr"));
+    Spill(folder / "My Sales.dpr", ReadGolden("usual/Sales.dpr"));
     const HWND dialog = OpenProjectDialog(pelimar);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder.File("My Sales.dpr")));
-    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder.File("My Sales.dpr") + '"');
+    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder / "My Sales.dpr"));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder / "My Sales.dpr" + '"');
 
     SetText(pelimar.Edit(1), kNetDir);
     EXPECT_EQ(DoIt().text, "Done!\rPlease compile Update.dpr and recompile My Sales.dpr");
-    EXPECT_NE(ReadBytes(folder.File("My Sales.dpr")), ReadGolden("usual/Sales.dpr"));
+    EXPECT_NE(Slurp(folder / "My Sales.dpr"), ReadGolden("usual/Sales.dpr"));
 }
 
 // The dialog starts from the box's file name, offers the two filters, projects first; cancelled,
 // it leaves the box as it was.
 TEST_F(Run, FileDialogStartsFromTheBoxAndCancelledLeavesItAsItWas) {
-    SetText(pelimar.Edit(0), '"' + folder.File("Sales.dpr") + '"');
+    SetText(pelimar.Edit(0), '"' + folder / "Sales.dpr" + '"');
     const HWND dialog = OpenProjectDialog(pelimar);
     ASSERT_NE(dialog, nullptr);
     std::vector<std::string> edits;
@@ -255,7 +269,25 @@ TEST_F(Run, FileDialogStartsFromTheBoxAndCancelledLeavesItAsItWas) {
     }
     EXPECT_EQ(entries, (std::vector<std::string>{"Delphi Projects (*.dpr)", "All Files (*.*)"}));
     ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
-    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder.File("Sales.dpr") + '"');
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder / "Sales.dpr" + '"');
+}
+
+// A relative name typed into the project box means the same after the dialog was opened on it
+// and cancelled as before.
+TEST(ProjectDialog, CancelledOnATypedRelativeNameLeavesItUsable) {
+    TempFolder folder;
+    Spill(folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+    const PelimarProcess pelimar(folder.Path());
+    SetText(pelimar.Edit(0), "Sales.dpr");
+    SetText(pelimar.Edit(1), kNetDir);
+    const HWND dialog = OpenProjectDialog(pelimar);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
+    EXPECT_EQ(TextOf(pelimar.Edit(0)), "Sales.dpr");
+
+    const MessageBoxSeen box = DoIt(pelimar);
+    EXPECT_EQ(box.caption, "Results");
+    ExpectGoldenFiles(folder);
 }
 
 // The folder browser starts at the box's directory; confirming it there puts the directory,
@@ -266,7 +298,7 @@ TEST_F(Run, DirectoryConfirmedInTheBrowserIsShownAndUsed) {
     const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
     ASSERT_GT(length, 0u);
     const std::string directory(windows, length);
-    SetText(pelimar.Edit(0), folder.File("Sales.dpr"));
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
     SetText(pelimar.Edit(1), directory);
     pelimar.Click(pelimar.BrowseButton(pelimar.Edit(1)));
     const auto browser = pelimar.WaitForDialog();
@@ -280,8 +312,34 @@ TEST_F(Run, DirectoryConfirmedInTheBrowserIsShownAndUsed) {
     EXPECT_EQ(TextOf(pelimar.Edit(1)), directory);
 
     EXPECT_EQ(DoIt().caption, "Results");
-    const std::string update = ReadBytes(folder.File("Update.dpr"));
+    const std::string update = Slurp(folder / "Update.dpr");
     EXPECT_NE(update.find("CopyFile('" + directory + "\\Sales.exe'"), std::string::npos) << update;
+}
+
+// Opens the network box's folder browser, presses `button` in it and says whether it closed.
+bool BrowseDirectoryAndPress(const PelimarProcess& pelimar, int button) {
+    pelimar.Click(pelimar.BrowseButton(pelimar.Edit(1)));
+    const auto browser = pelimar.WaitForDialog();
+    return browser.has_value() && pelimar.Press(browser->window, button);
+}
+
+// With the box empty the browser starts from the directory last chosen in it, which confirming
+// at once puts back in the box; a cancel forgets nothing and leaves the box empty.
+TEST(DirectoryBrowser, StartsFromTheDirectoryLastChosenWhenTheBoxIsEmpty) {
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string directory(windows, length);
+    const PelimarProcess pelimar;
+    SetText(pelimar.Edit(1), directory);
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDOK));
+    ASSERT_EQ(TextOf(pelimar.Edit(1)), directory);
+
+    SetText(pelimar.Edit(1), "");
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDCANCEL));
+    EXPECT_EQ(TextOf(pelimar.Edit(1)), "");
+    ASSERT_TRUE(BrowseDirectoryAndPress(pelimar, IDOK));
+    EXPECT_EQ(TextOf(pelimar.Edit(1)), directory);
 }
 
 }  // namespace

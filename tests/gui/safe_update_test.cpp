@@ -30,10 +30,10 @@ constexpr Choice kChoices[] = {
 TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
     for (const Choice& row : kChoices) {
         SCOPED_TRACE(row.name);
-        Folder folder;
-        WriteBytes(folder.File("Sales.dpr"), ReadGolden("usual/Sales.dpr"));
+        TempFolder folder;
+        Spill(folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
         PelimarProcess pelimar;
-        SendMessageA(pelimar.Edit(0), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.File("Sales.dpr").c_str()));
+        SendMessageA(pelimar.Edit(0), WM_SETTEXT, 0, reinterpret_cast<LPARAM>((folder / "Sales.dpr").c_str()));
         SendMessageA(pelimar.Edit(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("\\\\server\\share\\sales"));
         for (int i = 0; i < row.itemClicks; ++i) SendMessageA(pelimar.Window(), WM_SYSCOMMAND, IDM_SAFE_UPDATE, 0);
 
@@ -43,11 +43,11 @@ TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
         EXPECT_EQ(box->caption, "Results");
         EXPECT_TRUE(pelimar.Press(box->window, IDOK));
 
-        const std::string written = ReadBytes(folder.File("Update.dpr"));
+        const std::string written = Slurp(folder / "Update.dpr");
         EXPECT_TRUE(written.starts_with("{created "));
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.golden)), AfterFirstLine(written)));
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden("usual/Sales.expected.dpr")),
-                              AfterFirstLine(ReadBytes(folder.File("Sales.dpr")))));
+                              AfterFirstLine(Slurp(folder / "Sales.dpr"))));
     }
 }
 

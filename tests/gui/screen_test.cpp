@@ -151,8 +151,8 @@ TEST(Caption, InactiveGoesFromBlackToTheInactiveCaptionColour) {
     PelimarProcess pelimar;
     // A failed run's message box takes the activation; it sits in the middle of the screen,
     // below the window's caption.
-    Folder folder;
-    SendMessageA(pelimar.Edit(0), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.File("missing\\Sales.dpr").c_str()));
+    TempFolder folder;
+    SendMessageA(pelimar.Edit(0), WM_SETTEXT, 0, reinterpret_cast<LPARAM>((folder / "missing\\Sales.dpr").c_str()));
     SendMessageA(pelimar.Edit(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("\\\\server\\share\\sales"));
     pelimar.Click(pelimar.Find("Button", "Do It!"));
     const auto box = pelimar.WaitForDialog("Error");

@@ -2,9 +2,6 @@
 // are not timed; a rewriter that went quadratic would take minutes here instead of a second.
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +9,18 @@
 #include "golden.h"
 #include "native_system.h"
 #include "project_rewriter.h"
+#include "sales_fields.h"
+#include "temp_folder.h"
 
 namespace pelimar {
 namespace {
 
 using testing::FakeSystem;
 using testing::ReadGolden;
-namespace fs = std::filesystem;
+using testing::SalesFields;
+using testing::Slurp;
+using testing::Spill;
+using testing::TempFolder;
 
 // Byte-exact comparison whose failure message shows a little of each side, not 10 MB lines.
 ::testing::AssertionResult SameBytes(std::string_view expected, std::string_view actual) {
@@ -35,16 +37,6 @@ namespace fs = std::filesystem;
 std::string_view WithoutFirstLine(std::string_view text) { return text.substr(text.find('\n') + 1); }
 
 const std::string kStamp = "15.12.2026 10:30:00";
-
-JobFields SalesFields(const std::string& projectDir = "C:\\Work\\Sales\\") {
-    JobFields fields;
-    fields.UpdateName = "Update";
-    fields.ProjectFile = "Sales.dpr";
-    fields.ExeName = "Sales.exe";
-    fields.NetDir = "\\\\server\\share\\sales\\";
-    fields.ProjectDir = projectDir;
-    return fields;
-}
 
 std::string Repeat(std::string_view text, std::size_t times) {
     std::string out;
@@ -104,27 +96,18 @@ TEST(LargeInput, FiftyMegabyteProjectThroughTheFileSystem) {
     const std::string source = InsertedBefore(Source(), "  Application.Run;", Repeat(statement + "\n", count));
     ASSERT_GT(source.size(), 50'000'000u);
 
-    std::random_device random;
-    const fs::path folder = fs::temp_directory_path() / ("pelimar-large-" + std::to_string(random()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "Sales.dpr";
-    std::ofstream(file, std::ios::binary) << source;
+    const TempFolder folder;
+    Spill(folder / "Sales.dpr", source);
 
     NativeSystem system;
-    std::string dir = folder.string();
-    dir += system.Paths().separator;
-    const bool modified = ModifyProject(SalesFields(dir), false, system).ok;
-    std::ifstream in(file, std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    in.close();
-    const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    const bool modified = ModifyProject(SalesFields(folder.Path() + system.Paths().separator), false, system).ok;
+    const std::string written = Slurp(folder / "Sales.dpr");
+    const std::vector<std::string> entries = folder.Names();
 
     ASSERT_TRUE(modified);
     const std::string expected = InsertedBefore(Expected(), "  Application.Run;", Repeat(statement + "\r\n", count));
     EXPECT_TRUE(SameBytes(WithoutFirstLine(expected), WithoutFirstLine(written)));
-    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    EXPECT_EQ(entries, std::vector<std::string>{"Sales.dpr"}) << "a temporary file was left behind";
 }
 
 TEST(LargeInput, TenMegabyteLines) {

@@ -9,35 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "posix_system.h"
+#include "temp_folder.h"
 
 namespace pelimar {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pelimar-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::Slurp;
+using testing::TempFolder;
 
 TEST(PosixTimeStamp, LocaleDateThenTimeLeavingOutMidnight) {
     struct tm morning {};
@@ -87,10 +67,10 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
 }
 
 TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     PosixSystem system;
     std::string error;
-    const std::string file = (dir.path / "Sales.dpr").string();
+    const std::string file = dir / "Sales.dpr";
     ASSERT_TRUE(system.WriteFileAtomically(file, "first", error));
     ASSERT_TRUE(system.WriteFileAtomically(file, std::string(100000, 'x'), error));
     EXPECT_EQ(system.ReadWholeFile(file, error), std::string(100000, 'x'));
@@ -98,10 +78,10 @@ TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
 }
 
 TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
-    TempDir dir;
+    TempFolder dir;
     PosixSystem system;
     std::string error;
-    const fs::path file = dir.path / "Sales.dpr";
+    const fs::path file = dir / "Sales.dpr";
     std::ofstream(file) << "old";
     chmod(file.c_str(), 0640);
     ASSERT_TRUE(system.WriteFileAtomically(file.string(), "new", error));
@@ -115,15 +95,15 @@ TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
 }
 
 TEST(PosixFiles, ReplacingThroughALinkWritesItsTarget) {
-    TempDir dir;
+    TempFolder dir;
     PosixSystem system;
     std::string error;
-    fs::create_directory(dir.path / "real");
-    std::ofstream(dir.path / "real" / "Sales.dpr") << "old";
-    fs::create_symlink("real/Sales.dpr", dir.path / "Sales.dpr");
-    ASSERT_TRUE(system.WriteFileAtomically((dir.path / "Sales.dpr").string(), "new", error));
-    EXPECT_TRUE(fs::is_symlink(dir.path / "Sales.dpr"));
-    EXPECT_EQ(Slurp(dir.path / "real" / "Sales.dpr"), "new");
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real/Sales.dpr") << "old";
+    fs::create_symlink("real/Sales.dpr", dir / "Sales.dpr");
+    ASSERT_TRUE(system.WriteFileAtomically(dir / "Sales.dpr", "new", error));
+    EXPECT_TRUE(fs::is_symlink(dir / "Sales.dpr"));
+    EXPECT_EQ(Slurp(dir / "real/Sales.dpr"), "new");
 }
 
 TEST(PosixFiles, MissingDirectoryOrFileFails) {
@@ -134,15 +114,15 @@ TEST(PosixFiles, MissingDirectoryOrFileFails) {
 }
 
 TEST(PosixCompilerLaunch, StartsDetachedWithTwoArgumentsAndLeavesNoChild) {
-    TempDir dir;
-    const fs::path record = dir.path / "args.txt";
-    const fs::path stub = dir.path / "dcc32.exe";
+    TempFolder dir;
+    const fs::path record = dir / "args.txt";
+    const fs::path stub = dir / "dcc32.exe";
     std::ofstream(stub) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"" << record.string() << ".tmp\"\n"
                         << "ps -o sid= -p $$ | tr -d ' ' >> \"" << record.string() << ".tmp\"\n"
                         << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
     chmod(stub.c_str(), 0755);
     const std::string oldPath = getenv("PATH");
-    setenv("PATH", (dir.path.string() + ":" + oldPath).c_str(), 1);
+    setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
     std::string error;
     EXPECT_TRUE(PosixSystem().LaunchCompiler("/work/My Sales/Sales.exe", "/Q", error)) << error;
     setenv("PATH", oldPath.c_str(), 1);

@@ -7,8 +7,8 @@
 #   PROOF_CLI      pelimar-cli.exe
 #   PROOF_WORK     an empty scratch folder
 #   WINEPREFIX     the Wine prefix the scenarios run in
+# and sources scripts/common.sh, which gives wine64, Wine's 64-bit loader.
 
-wine64_program=/usr/lib/wine/wine64
 proof_timeout=60
 
 # What went wrong in the current scenario, one entry per fault.
@@ -79,7 +79,7 @@ wire_project() {
   local project=$1 net=$2 update=${3:-Update}
   local options=("${@:4}")
   local output rc
-  output=$(cd "$PROOF_WORK" && timeout "$proof_timeout" "$wine64_program" "$PROOF_CLI" \
+  output=$(cd "$PROOF_WORK" && timeout "$proof_timeout" "$wine64" "$PROOF_CLI" \
     --project "$(win_path "$project/Sales.dpr")" --net-dir "$(win_path "$net")" --update-name "$update" \
     "${options[@]}" 2>&1)
   rc=$?
@@ -133,7 +133,7 @@ start_user_program() {
   local doomed_win=
   [ -z "$doomed" ] || doomed_win=$(win_path "$doomed")
   (cd "$user_dir" && PELIMAR_PROOF_LOG=$(win_path "$proof_log") PELIMAR_PROOF_ANSWER=$answers \
-    PELIMAR_PROOF_DELETE_AFTER_ANSWER=$doomed_win timeout "$proof_timeout" "$wine64_program" "$user_dir/Sales.exe")
+    PELIMAR_PROOF_DELETE_AFTER_ANSWER=$doomed_win timeout "$proof_timeout" "$wine64" "$user_dir/Sales.exe")
   wait_for_programs
 }
 

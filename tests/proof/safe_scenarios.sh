@@ -130,8 +130,8 @@ wait_for_file() {
 start_user_program_held() {
   local ready=$PROOF_WORK/holder.ready release=$PROOF_WORK/holder.release
   rm -f "$ready" "$release"
-  # shellcheck disable=SC2154 # wine64_program comes from proof-lib.sh
-  "$wine64_program" "$holder_exe" "$(win_path "$user_dir/Sales.exe")" "$(win_path "$ready")" \
+  # shellcheck disable=SC2154 # wine64 comes from scripts/common.sh
+  "$wine64" "$holder_exe" "$(win_path "$user_dir/Sales.exe")" "$(win_path "$ready")" \
     "$(win_path "$release")" &
   local holder=$!
   if ! wait_for_file "$ready" 30; then

@@ -23,7 +23,7 @@ public:
     std::string timeStamp = "15.12.2026 10:30:00";
     std::vector<Launch> launches;
     PathStyle style{"\\:", '\\'};
-    NetworkFamily family = NetworkFamily::Nt;
+    NetworkFamily family = NetworkFamily::DriveLetters;
     std::map<std::string, std::string> universalNames;  // absolute path -> UNC
     std::optional<std::vector<ConnectedResource>> resources;
     std::string currentDirectory = "C:\\Current\\";

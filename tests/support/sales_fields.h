@@ -5,13 +5,14 @@
 
 namespace pelimar::testing {
 
-inline JobFields SalesFields() {
+// `projectDir`: another project folder, for a run through the file system.
+inline JobFields SalesFields(const std::string& projectDir = "C:\\Work\\Sales\\") {
     JobFields fields;
     fields.UpdateName = "Update";
     fields.ProjectFile = "Sales.dpr";
     fields.ExeName = "Sales.exe";
     fields.NetDir = "\\\\server\\share\\sales\\";
-    fields.ProjectDir = "C:\\Work\\Sales\\";
+    fields.ProjectDir = projectDir;
     return fields;
 }
 

@@ -48,23 +48,6 @@ TEST(FullPath, RelativeNamesAreMadeAbsoluteAgainstTheCurrentDirectory) {
     });
 }
 
-TEST(NetworkFamily, OnlyThe9xPlatformEnumeratesResources) {
-    const struct {
-        DWORD platform;
-        NetworkFamily family;
-    } cases[] = {
-        {VER_PLATFORM_WIN32_WINDOWS, NetworkFamily::Win9x},
-        {VER_PLATFORM_WIN32_NT, NetworkFamily::Nt},
-        {VER_PLATFORM_WIN32s, NetworkFamily::Nt},
-    };
-    for (const auto& c : cases) {
-        OSVERSIONINFOA version{};
-        version.dwPlatformId = c.platform;
-        EXPECT_EQ(NetworkFamilyOf(version), c.family) << c.platform;
-    }
-    EXPECT_EQ(Win32System().Network(), NetworkFamily::Nt);
-}
-
 // The network directory of a local folder is the folder itself, made absolute; a UNC name
 // stays as it is.
 TEST(NetworkDerivation, LocalFolderStaysLocalAndUncStaysUnchanged) {

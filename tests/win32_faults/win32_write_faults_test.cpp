@@ -166,7 +166,7 @@ class WriteFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const Fault& fault = GetParam();
     const std::string source = ReadGolden("usual/Sales.dpr");
-    ProjectFolder folder;
+    TempFolder folder;
     Spill(folder / "Sales.dpr", source);
     JobRun run{};
     {
@@ -175,13 +175,7 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
         Win32System system;
         run = RunJob(system, folder / "Sales.dpr");
     }
-    EXPECT_EQ(run.outcome, fault.outcome);
-    EXPECT_EQ(run.messages, std::vector<std::string>{fault.message});
-    EXPECT_TRUE(Slurp(folder / "Sales.dpr") == source) << "the project file changed";
-    EXPECT_EQ(folder.Names(), fault.names);
-    if (fault.outcome == RunOutcome::CreateFailed && fs::exists(folder / "Update.dpr")) {
-        EXPECT_EQ(Slurp(folder / "Update.dpr"), kOldUpdate);
-    }
+    ExpectFaultLeftNoTrace(folder, run, source, fault.outcome, fault.message, fault.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32, WriteFault, ::testing::ValuesIn(kFaults),
