@@ -52,4 +52,10 @@ std::string WithoutSurroundingQuotes(std::string_view text) {
     return std::string(text);
 }
 
+bool IsWindowsPath(std::string_view path) {
+    if (path.size() > 2 && path.starts_with("\\\\")) return true;
+    const char drive = path.empty() ? '\0' : AsciiLower(path[0]);
+    return path.size() >= 3 && drive >= 'a' && drive <= 'z' && path[1] == ':' && path[2] == '\\';
+}
+
 }  // namespace pelimar

@@ -38,4 +38,7 @@ void EnsureTrailing(std::string& path, char separator);
 // "C:\a b\x.dpr" with its surrounding double quotes, as a browse box shows it, without them.
 std::string WithoutSurroundingQuotes(std::string_view text);
 
+// A path as Windows spells an absolute one: a drive letter, ":" and "\", or "\\server\share…".
+bool IsWindowsPath(std::string_view path);
+
 }  // namespace pelimar
