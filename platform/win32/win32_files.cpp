@@ -38,8 +38,7 @@ constexpr unsigned kNamesBeside = 256;
 FileHandle CreateFileBeside(const std::string& path, std::string& temp) {
     for (unsigned attempt = 0; attempt < kNamesBeside; ++attempt) {
         temp = NameBeside(path, attempt);
-        FileHandle file(
-            CreateFileA(temp.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        FileHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.Valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) return file;
     }
     return FileHandle();
@@ -56,10 +55,10 @@ std::optional<std::string> FreeNameBeside(const std::string& path, const std::st
     return std::nullopt;
 }
 
-// What ReplaceFileA carries over from the replaced file on Windows, given to the new file
+// What ReplaceFileA carries over from the replaced file on Windows, given to the written file
 // beforehand too: Wine's ReplaceFileA only renames. Each piece is a courtesy; where one cannot be
 // read or set, the file keeps what a new file gets.
-void TakeOverWhatTheUserSet(const std::string& path, HANDLE temp) {
+void TakeOverWhatTheUserSet(const std::string& path, const std::string& temp) {
     const FileHandle old(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -70,12 +69,13 @@ void TakeOverWhatTheUserSet(const std::string& path, HANDLE temp) {
     basic.CreationTime.LowPart = info.ftCreationTime.dwLowDateTime;
     basic.CreationTime.HighPart = static_cast<LONG>(info.ftCreationTime.dwHighDateTime);
     basic.FileAttributes = (info.dwFileAttributes & kKept) != 0 ? (info.dwFileAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic);
+    const FileHandle fresh(CreateFileA(temp.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (fresh.Valid()) SetFileInformationByHandle(fresh.Get(), FileBasicInfo, &basic, sizeof basic);
     DWORD size = 0;
     GetKernelObjectSecurity(old.Get(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
     std::vector<char> descriptor(size);
     if (size > 0 && GetKernelObjectSecurity(old.Get(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
-        SetKernelObjectSecurity(temp, DACL_SECURITY_INFORMATION, descriptor.data());
+        SetFileSecurityA(temp.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
 }
 
 // The written `temp` takes the place of the existing `path`, which lends it its attributes,
@@ -177,13 +177,13 @@ bool Win32System::WriteFileAtomically(const std::string& path, std::string_view 
         return false;
     }
     bool ok = WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
-    if (ok && attributes != INVALID_FILE_ATTRIBUTES) TakeOverWhatTheUserSet(path, file.Get());
     if (!ok) error = SystemErrorText(GetLastError());
     if (!file.Close() && ok) {
         error = SystemErrorText(GetLastError());
         ok = false;
     }
     if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
+        TakeOverWhatTheUserSet(path, temp);
         ok = ReplaceWith(path, temp, error);
     } else if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = SystemErrorText(GetLastError());
