@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -349,8 +350,17 @@ TEST_F(CliTest, HelpSaysWhatEachOptionAndExitCodeMeans) {
             return gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos;
         });
     };
-    for (const char* option : {"--project", "--net-dir", "--update-name", "--compile-project", "--compile-update", "--help", "--version"})
-        EXPECT_TRUE(described(option)) << option;
+    std::vector<std::string> options;
+    for (auto line = lines.begin(); line != lines.end() && !line->empty(); ++line) {
+        std::istringstream words(*line);
+        for (std::string word; words >> word;) {
+            std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
+            if (word.starts_with("--")) options.push_back(word);
+        }
+    }
+    for (const char* known : {"--project", "--net-dir", "--update-name", "--compile-project", "--compile-update", "--help", "--version"})
+        EXPECT_NE(std::find(options.begin(), options.end(), known), options.end()) << known << " is missing from the usage";
+    for (const std::string& option : options) EXPECT_TRUE(described(option)) << option;
     for (const char* code : {"0  done", "1  a step failed", "2  usage error"})
         EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(std::string("  ") + code); }),
                   lines.end())
