@@ -53,4 +53,10 @@ std::string QuotedIfBlank(const std::string& text) {
     return text.find(' ') == std::string::npos ? text : '"' + text + '"';
 }
 
+bool IsWindowsPath(std::string_view path) {
+    if (path.size() > 2 && path.starts_with("\\\\")) return true;
+    const char drive = path.empty() ? '\0' : AsciiLower(path[0]);
+    return path.size() >= 3 && drive >= 'a' && drive <= 'z' && path[1] == ':' && path[2] == '\\';
+}
+
 }  // namespace pelimar

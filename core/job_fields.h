@@ -47,4 +47,7 @@ std::string WithoutSurroundingQuotes(std::string_view text);
 // command line needs one.
 std::string QuotedIfBlank(const std::string& text);
 
+// A path as Windows spells an absolute one: a drive letter, ":" and "\", or "\\server\share…".
+bool IsWindowsPath(std::string_view path);
+
 }  // namespace pelimar

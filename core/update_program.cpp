@@ -73,9 +73,10 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
         if (!existing) return StepResult::Failed(fileName + " exists and cannot be read: " + error);
         if (!IsWrittenByPelimar(*existing)) return StepResult::Failed(fileName + " exists and was not written by Pelimar");
     }
-    const std::string text = kind == UpdateProgramKind::Safe
-                                 ? SafeUpdateProgramText(fields.UpdateName, fields, system.TimeStamp())
-                                 : UpdateProgramText(fields.UpdateName, fields, system.TimeStamp());
+    const std::string timeStamp = system.TimeStamp();
+    if (!FitsOnOneLine(timeStamp)) return StepResult::Failed("the time stamp holds a line break or a NUL byte");
+    const std::string text = kind == UpdateProgramKind::Safe ? SafeUpdateProgramText(fields.UpdateName, fields, timeStamp)
+                                                             : UpdateProgramText(fields.UpdateName, fields, timeStamp);
     if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);

@@ -1,6 +1,7 @@
 #include <sstream>
 #include <vector>
 
+#include "job_fields.h"
 #include "posix_system.h"
 
 namespace pelimar {
@@ -55,13 +56,15 @@ std::string Unescaped(const std::string& field) {
 }  // namespace
 
 std::string FullPathFrom(const std::string& path, const std::string& currentDirectory) {
+    // Where the users' Windows machines look: this machine's directories have no say in it.
+    if (IsWindowsPath(path)) return path;
     if (IsUnc(path)) return WithBackslashes(path);
     if (path.starts_with('/')) return Normalised(path);
     return Normalised(currentDirectory + "/" + path);
 }
 
 std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePath, const std::string& mountInfo) {
-    if (IsUnc(absolutePath)) return std::nullopt;
+    if (!absolutePath.starts_with('/') || IsUnc(absolutePath)) return std::nullopt;
     std::string bestMount;
     std::optional<std::string> bestShare;
     std::istringstream lines(mountInfo);

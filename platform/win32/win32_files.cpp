@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "win32_handle.h"
 #include "win32_system.h"
@@ -19,10 +21,85 @@ bool WriteAll(HANDLE file, std::string_view content) {
     return true;
 }
 
-// The directory part with its separator ("C:\Work\", "C:"), or "." for a bare name.
-std::string DirectoryOf(const std::string& path) {
+// A name of ours beside `path`, no longer than the target's own name where that can be, so it
+// fits wherever the target fits (near MAX_PATH too): "Sales.dpr" -> "Sales.~2a".
+std::string NameBeside(const std::string& path, unsigned attempt) {
     const std::size_t split = path.find_last_of("\\/:");
-    return split == std::string::npos ? std::string(".") : path.substr(0, split + 1);
+    const std::size_t nameStart = split == std::string::npos ? 0 : split + 1;
+    char mark[8];
+    std::snprintf(mark, sizeof mark, "~%02x", attempt & 0xFFu);
+    const std::size_t keep = path.size() - nameStart > 3 ? path.size() - 3 : path.size();
+    return path.substr(0, keep) + mark;
+}
+
+constexpr unsigned kNamesBeside = 256;
+
+// A new, empty file of ours beside `path`, open for writing; its name goes to `temp`.
+FileHandle CreateFileBeside(const std::string& path, std::string& temp) {
+    for (unsigned attempt = 0; attempt < kNamesBeside; ++attempt) {
+        temp = NameBeside(path, attempt);
+        FileHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.Valid() || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) return file;
+    }
+    return FileHandle();
+}
+
+// A free name beside `path` other than `taken`, for the replaced file while it is swapped out.
+std::optional<std::string> FreeNameBeside(const std::string& path, const std::string& taken) {
+    for (unsigned attempt = 0; attempt < kNamesBeside; ++attempt) {
+        std::string name = NameBeside(path, attempt);
+        if (name != taken && GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            return name;
+    }
+    return std::nullopt;
+}
+
+// What ReplaceFileA carries over from the replaced file on Windows, given to the written file
+// beforehand too: Wine's ReplaceFileA only renames. Each piece is a courtesy; where one cannot be
+// read or set, the file keeps what a new file gets.
+void TakeOverWhatTheUserSet(const std::string& path, const std::string& temp) {
+    const FileHandle old(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!old.Valid() || !GetFileInformationByHandle(old.Get(), &info)) return;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times left at zero stay as they are
+    basic.CreationTime.LowPart = info.ftCreationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(info.ftCreationTime.dwHighDateTime);
+    basic.FileAttributes = (info.dwFileAttributes & kKept) != 0 ? (info.dwFileAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
+    const FileHandle fresh(CreateFileA(temp.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (fresh.Valid()) SetFileInformationByHandle(fresh.Get(), FileBasicInfo, &basic, sizeof basic);
+    DWORD size = 0;
+    GetKernelObjectSecurity(old.Get(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> descriptor(size);
+    if (size > 0 && GetKernelObjectSecurity(old.Get(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size))
+        SetFileSecurityA(temp.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+}
+
+// The written `temp` takes the place of the existing `path`, which lends it its attributes,
+// security descriptor and creation time. Given a backup name, ReplaceFileA leaves the old file
+// there or in place whatever fails; without one, a failed rename can leave no file at all.
+bool ReplaceWith(const std::string& path, const std::string& temp, std::string& error) {
+    const std::optional<std::string> backup = FreeNameBeside(path, temp);
+    if (!backup) {
+        error = SystemErrorText(ERROR_FILE_EXISTS);
+        return false;
+    }
+    if (ReplaceFileA(path.c_str(), temp.c_str(), backup->c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DeleteFileA(backup->c_str());
+        return true;
+    }
+    error = SystemErrorText(GetLastError());
+    // The backup name was free: whatever holds it now is the replaced file, moved aside or
+    // copied. It goes back, or away once the file is in place again; never both.
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        MoveFileExA(backup->c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+    } else {
+        DeleteFileA(backup->c_str());
+    }
+    return false;
 }
 
 // A target that another program holds open in any way is refused, as an exclusive open for
@@ -93,23 +170,26 @@ bool Win32System::WriteFileAtomically(const std::string& path, std::string_view 
         return false;
     }
 
-    char temp[MAX_PATH];
-    if (GetTempFileNameA(DirectoryOf(path).c_str(), "pel", 0, temp) == 0) {
+    std::string temp;
+    FileHandle file = CreateFileBeside(path, temp);
+    if (!file.Valid()) {
         error = SystemErrorText(GetLastError());
         return false;
     }
-    FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    bool ok = file.Valid() && WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
+    bool ok = WriteAll(file.Get(), content) && FlushFileBuffers(file.Get());
     if (!ok) error = SystemErrorText(GetLastError());
     if (!file.Close() && ok) {
         error = SystemErrorText(GetLastError());
         ok = false;
     }
-    if (ok && !MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
+        TakeOverWhatTheUserSet(path, temp);
+        ok = ReplaceWith(path, temp, error);
+    } else if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = SystemErrorText(GetLastError());
         ok = false;
     }
-    if (!ok) DeleteFileA(temp);
+    if (!ok) DeleteFileA(temp.c_str());
     return ok;
 }
 

@@ -36,8 +36,8 @@ std::string FullPathName(const std::string& path);
 // The system's own text for an error code (GetLastError), on one line.
 std::string SystemErrorText(DWORD code);
 
-// The user's short date, a blank and the user's time format; the date alone at 00:00:00.
-std::string FormatTimeStamp(const SYSTEMTIME& time);
+// The short date, a blank and the time, as `locale` formats them; the date alone at 00:00:00.
+std::string FormatTimeStamp(const SYSTEMTIME& time, LCID locale = LOCALE_USER_DEFAULT);
 
 // The parameter string handed to dcc32.exe: a source with a blank goes between double quotes.
 std::string CompilerParameters(const std::string& source, const std::string& switches);

@@ -17,14 +17,14 @@ std::string Formatted(Format format) {
 
 }  // namespace
 
-std::string FormatTimeStamp(const SYSTEMTIME& time) {
+std::string FormatTimeStamp(const SYSTEMTIME& time, LCID locale) {
     std::string stamp = Formatted([&](char* buffer, int size) {
-        return GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, buffer, size);
+        return GetDateFormatA(locale, DATE_SHORTDATE, &time, nullptr, buffer, size);
     });
     if (time.wHour == 0 && time.wMinute == 0 && time.wSecond == 0) return stamp;
     stamp += ' ';
     stamp += Formatted([&](char* buffer, int size) {
-        return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, buffer, size);
+        return GetTimeFormatA(locale, 0, &time, nullptr, buffer, size);
     });
     return stamp;
 }

@@ -1,6 +1,9 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,8 +39,10 @@ protected:
 
     void SetUp() override { Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr")); }
 
-    // Runs pelimar-cli in `dir` with `args`; `pathPrefix` goes in front of PATH.
-    Result Run(std::vector<std::string> args, const std::string& pathPrefix = "") {
+    // Runs pelimar-cli in `dir` with `args`; `pathPrefix` goes in front of PATH, or PATH is
+    // `wholePath` when that is given.
+    Result Run(std::vector<std::string> args, const std::string& pathPrefix = "",
+               const std::optional<std::string>& wholePath = std::nullopt) {
         args.insert(args.begin(), PELIMAR_CLI);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -45,7 +50,7 @@ protected:
 
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string_view(*e).starts_with("PATH=")) env.push_back("PATH=" + pathPrefix + (*e + 5));
+            if (std::string_view(*e).starts_with("PATH=")) env.push_back("PATH=" + wholePath.value_or(pathPrefix + (*e + 5)));
             else env.push_back(*e);
         }
         std::vector<char*> envp;
@@ -74,11 +79,14 @@ protected:
         return result;
     }
 
-    std::map<std::string, std::string> Snapshot() const {
+    // Every name in `at` with its content; a folder's content reads as empty.
+    std::map<std::string, std::string> Snapshot(const fs::path& at) const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = Slurp(entry.path());
+        for (const auto& entry : fs::directory_iterator(at))
+            files[entry.path().filename().string()] = entry.is_directory() ? "" : Slurp(entry.path());
         return files;
     }
+    std::map<std::string, std::string> Snapshot() const { return Snapshot(dir); }
 
     // A stand-in compiler that records its arguments, one per line and a blank line per call,
     // in a single write so that two compilers running at once do not interleave.
@@ -160,6 +168,8 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
         {{"--project", project, "--net-dir", kNet, "--update-name", "Up.date"}, "--update-name may not contain '.'"},
         {{"--project", project, "--net-dir", kNet, "--update-name", "a\\b"}, "--update-name may not contain '\\'"},
         {{"--project", project, "--net-dir", kNet, "--update-name", "tab\there"}, "--update-name may not contain code 9"},
+        {{"--project", project, "--net-dir", kNet, "--update-name", "Up\x7f"}, "--update-name may not contain code 127"},
+        {{"--project", project, "--net-dir", kNet, "--update-name", "Caf\xE9"}, "--update-name may not contain code 233"},
         {{"--project", project, "--net-dir", kNet, "--update-name", std::string(32, 'u')}, "--update-name is longer than 31 characters"},
         {{"--project", project, "--project", project, "--net-dir", kNet}, "--project is given twice"},
         {{"--project", project, "--net-dir", kNet, "--compile-update=yes"}, "--compile-update takes no value"},
@@ -174,29 +184,193 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
     }
 }
 
-TEST_F(CliTest, AFailedStepExitsOneWithTheErrorText) {
-    Spill(dir / "Bad.dpr", "program Bad;\r\nbegin\r\nend.\r\n");
-    Result r = Run({"--project", (dir / "Bad.dpr").string(), "--net-dir", kNet});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.starts_with("Could not modify Bad.dpr\n")) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Slurp(dir / "Bad.dpr"), "program Bad;\r\nbegin\r\nend.\r\n");
-
-    const std::string old = "{created 1.12.2026 by Pelimar}\r\nold\r\n";
-    Spill(dir / "Update.dpr", old);
-    fs::permissions(dir / "Update.dpr", fs::perms::owner_read | fs::perms::group_read);
-    r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "Could not create Update\nUpdate.dpr: the file is read-only\n");
-    EXPECT_EQ(Slurp(dir / "Sales.dpr"), ReadGolden("usual/Sales.dpr"));
-    EXPECT_EQ(Slurp(dir / "Update.dpr"), old);
+TEST_F(CliTest, AcceptedUpdateNamesRunUpToThirtyOneCharacters) {
+    const std::string project = (dir / "Sales.dpr").string();
+    for (const std::string& name : {std::string(31, 'u'), std::string("!#$&',-;=@^_`~ 09 AZ az")}) {
+        const Result r = Run({"--project", project, "--net-dir", kNet, "--update-name", name});
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+        EXPECT_EQ(r.out, "Done!\nPlease compile " + name + ".dpr and recompile Sales.dpr\n");
+        EXPECT_TRUE(Slurp(dir / (name + ".dpr")).starts_with("{created ")) << name;
+    }
 }
 
-TEST_F(CliTest, HelpAndVersion) {
-    Result r = Run({"--help"});
+// Each way a step fails: exit 1, what failed and why on two lines of standard error, and the
+// project as it was.
+TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
+    const std::string sales = ReadGolden("usual/Sales.dpr");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> setUp;
+        std::string project;  // inside the case's folder
+        std::vector<std::string> more;
+        const char* what;
+        const char* why;  // nullptr: the rewriter's own words
+    } cases[] = {
+        {"update program of the user's", [](const fs::path& at) { Spill(at / "Update.dpr", "program Update;\r\n"); },
+         "Sales.dpr", {}, "Could not create Update", "Update.dpr exists and was not written by Pelimar"},
+        {"update program read-only",
+         [](const fs::path& at) {
+             Spill(at / "Update.dpr", "{created 1.12.2026 by Pelimar}\r\nold\r\n");
+             fs::permissions(at / "Update.dpr", fs::perms::owner_read | fs::perms::group_read);
+         },
+         "Sales.dpr", {}, "Could not create Update", "Update.dpr: the file is read-only"},
+        {"update program is a folder", [](const fs::path& at) { fs::create_directory(at / "Update.dpr"); },
+         "Sales.dpr", {}, "Could not create Update", "Update.dpr exists and cannot be read: Is a directory"},
+        {"update name is the project's", [](const fs::path&) {}, "Sales.dpr", {"--update-name", "Sales"},
+         "Could not create Sales", "Sales.dpr is the project itself"},
+        {"no project folder", [](const fs::path&) {}, "missing/Sales.dpr", {}, "Could not create Update",
+         "Update.dpr: No such file or directory"},
+        {"no project file", [](const fs::path&) {}, "Other.dpr", {}, "Could not modify Other.dpr",
+         "Other.dpr: No such file or directory"},
+        {"project is a folder", [](const fs::path& at) { fs::create_directory(at / "Folder.dpr"); }, "Folder.dpr", {},
+         "Could not modify Folder.dpr", "Folder.dpr: Is a directory"},
+        {"project read-only",
+         [](const fs::path& at) { fs::permissions(at / "Sales.dpr", fs::perms::owner_read | fs::perms::group_read); },
+         "Sales.dpr", {}, "Could not modify Sales.dpr", "Sales.dpr: the file is read-only"},
+        {"source the rewriter refuses", [](const fs::path& at) { Spill(at / "Bad.dpr", "program Bad;\r\nbegin\r\nend.\r\n"); },
+         "Bad.dpr", {}, "Could not modify Bad.dpr", nullptr},
+    };
+    for (const auto& c : cases) {
+        const fs::path at = dir / c.name;
+        fs::create_directory(at);
+        Spill(at / "Sales.dpr", sales);
+        c.setUp(at);
+        const auto before = Snapshot(at);
+        std::vector<std::string> args = {"--project", (at / c.project).string(), "--net-dir", kNet};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+
+        const Result r = Run(args);
+
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        const std::size_t firstEnd = r.err.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos) << c.name;
+        EXPECT_EQ(r.err.substr(0, firstEnd), c.what) << c.name;
+        const std::string why = r.err.substr(firstEnd + 1);
+        if (c.why != nullptr) {
+            EXPECT_EQ(why, std::string(c.why) + "\n") << c.name;
+        } else {
+            EXPECT_TRUE(why.size() > 1 && why.find('\n') == why.size() - 1) << c.name << ": " << why;
+        }
+        auto after = Snapshot(at);
+        // Only the project step's failures come after the update program is written.
+        if (std::string_view(c.what).starts_with("Could not modify")) {
+            EXPECT_TRUE(after["Update.dpr"].starts_with("{created ")) << c.name;
+            after.erase("Update.dpr");
+        }
+        EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheRunIsDone) {
+    const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet, "--compile-update"}, "",
+                         (dir / "nowhere").string());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.starts_with("usage: pelimar-cli --project PATH --net-dir DIR")) << r.out;
-    r = Run({"--version"});
+    EXPECT_EQ(r.out, "Done!\nPlease recompile Sales.dpr\n");
+    EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe could not be started: No such file or directory\n");
+    EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
+}
+
+// Where the users' Windows machines look is written into the programs exactly as given.
+TEST_F(CliTest, NetDirInWindowsFormIsKeptAsGiven) {
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {"X:\\apps\\sales", "X:\\apps\\sales\\"},
+        {"x:\\", "x:\\"},
+        {"\\\\server\\share\\sales\\", "\\\\server\\share\\sales\\"},
+        {"\\\\srv\\s", "\\\\srv\\s\\"},
+        {"\\\\srv\\Sales Apps\\..\\x", "\\\\srv\\Sales Apps\\..\\x\\"},
+    };
+    for (const auto& c : cases) {
+        Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+        const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", c.given});
+        EXPECT_EQ(r.exitCode, 0) << c.given << "\n" << r.err;
+        const std::string written = c.written;
+        EXPECT_NE(Slurp(dir / "Update.dpr").find("\r\n  IF CopyFile('" + written + "Sales.exe',"), std::string::npos) << c.given;
+        EXPECT_NE(Slurp(dir / "Sales.dpr").find("\r\n{*}  IF FileAge('" + written + "Sales.exe') > "), std::string::npos) << c.given;
+    }
+}
+
+TEST_F(CliTest, LocalDirectoryIsRefusedAsUnreachableFromWindows) {
+    fs::create_directory(dir / "net");
+    const std::string here = fs::canonical(dir).string();
+    const struct {
+        std::string given;
+        std::string absolute;
+    } cases[] = {
+        {"net", here + "/net"},
+        {here + "/net/", here + "/net/"},
+        {"/", "/"},
+        {"C:apps", here + "/C:apps"},
+        {"/srv/no such dir", "/srv/no such dir"},
+    };
+    const auto before = Snapshot();
+    for (const auto& c : cases) {
+        const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", c.given});
+        EXPECT_EQ(r.exitCode, 2) << c.given;
+        EXPECT_EQ(r.out, "") << c.given;
+        EXPECT_TRUE(r.err.starts_with("pelimar-cli: --net-dir " + c.absolute +
+                                      " is not on a network share: Windows machines cannot reach it\n"
+                                      "usage: pelimar-cli --project PATH"))
+            << r.err;
+        EXPECT_EQ(Snapshot(), before) << c.given;
+    }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// The help names every option of the usage line, every exit code, and an example.
+TEST_F(CliTest, HelpSaysWhatEachOptionAndExitCodeMeans) {
+    const Result r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Run({"-h"}).out, r.out);
+    const std::vector<std::string> lines = LinesOf(r.out);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_TRUE(r.out.starts_with(Run({"--bad"}).err.substr(std::string("pelimar-cli: unknown option --bad\n").size())))
+        << "the help begins with the usage lines";
+    // A line of its own that names the option and, after a gap, says what it does.
+    const auto described = [&](const std::string& option) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            const std::size_t at = line.find(option + ' ');
+            if (!line.starts_with("  ") || line.find("pelimar-cli") != std::string::npos || at == std::string::npos) return false;
+            const std::size_t gap = line.find("  ", at);
+            return gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos;
+        });
+    };
+    std::vector<std::string> options;
+    for (auto line = lines.begin(); line != lines.end() && !line->empty(); ++line) {
+        std::istringstream words(*line);
+        for (std::string word; words >> word;) {
+            std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
+            if (word.starts_with("--")) options.push_back(word);
+        }
+    }
+    for (const char* known : {"--project", "--net-dir", "--update-name", "--compile-project", "--compile-update", "--help", "--version"})
+        EXPECT_NE(std::find(options.begin(), options.end(), known), options.end()) << known << " is missing from the usage";
+    for (const std::string& option : options) EXPECT_TRUE(described(option)) << option;
+    for (const char* code : {"0  done", "1  a step failed", "2  usage error"})
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(std::string("  ") + code); }),
+                  lines.end())
+            << code;
+    const auto example = std::find(lines.begin(), lines.end(), "Example:");
+    ASSERT_NE(example, lines.end());
+    ASSERT_NE(example + 1, lines.end());
+    EXPECT_TRUE((example + 1)->starts_with("  pelimar-cli --project ")) << *(example + 1);
+}
+
+TEST_F(CliTest, Version) {
+    const Result r = Run({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.starts_with("pelimar-cli ")) << r.out;
 }

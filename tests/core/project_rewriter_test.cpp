@@ -128,6 +128,7 @@ TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {
 TEST(ProjectRewriter, AnchorsIgnoreLetterCaseButNotBlanks) {
     const std::string source = Joined({"program P;", "USES", "  Forms;", "", "{$r *.res}", "", "  begin", "Begin", "  Run;", "END."});
     const std::vector<std::string_view> lines = SplitLines(Rewritten(source));
+    ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[2], "USES");
     EXPECT_EQ(lines[3], "{*} Windows,SysUtils,");
     EXPECT_EQ(lines[6], "{$r *.res}");
@@ -142,7 +143,9 @@ TEST(ProjectRewriter, CheckGoesIntoTheMainBlockNotAnEarlierRoutine) {
     const std::string source = Joined({"program P;", "", "uses", "  Forms;", "", "{$R *.RES}", "", "procedure Log;",
                                        "begin", "  Writeln('x');", "end;", "", "begin", "  Log;", "end."});
     const std::vector<std::string_view> lines = SplitLines(Rewritten(source));
+    ASSERT_EQ(lines.size(), 41u);
     const auto at = [&](std::string_view text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+    ASSERT_LT(at("procedure Log;") + 2, at("{*}        End;"));
     EXPECT_EQ(lines[static_cast<std::size_t>(at("procedure Log;") + 2)], "  Writeln('x');");
     EXPECT_EQ(at("  Log;") - at("{*}        End;"), 1);
     EXPECT_GT(at("{*}        End;"), at("procedure Log;"));

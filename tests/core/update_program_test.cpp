@@ -113,20 +113,53 @@ TEST(UpdateProgram, FailsWithoutLaunchingWhenTheFileCannotBeWritten) {
     EXPECT_EQ(system.files.count("C:\\Work\\Sales\\Update.dpr"), 0u);
 }
 
-TEST(UpdateProgram, ValueWithALineBreakIsRefused) {
-    FakeSystem system;
-    JobFields fields = SalesFields();
-    fields.NetDir = "\\\\srv\\a\nb\\";
-    EXPECT_FALSE(CreateUpdateProgram(fields, false, system));
-    EXPECT_TRUE(system.files.empty());
+// A value that would break a generated line, or end the text early, is refused before
+// anything is written or started.
+TEST(UpdateProgram, ValueWithALineBreakOrNulIsRefused) {
+    const struct {
+        const char* field;
+        std::string JobFields::*member;  // nullptr: the time stamp
+    } values[] = {
+        {"NetDir", &JobFields::NetDir},
+        {"ExeName", &JobFields::ExeName},
+        {"UpdateName", &JobFields::UpdateName},
+        {"time stamp", nullptr},
+    };
+    for (const auto& v : values) {
+        for (const std::string& bad : {std::string("\r"), std::string("\n"), std::string(1, '\0'), std::string("\r\n")}) {
+            FakeSystem system;
+            JobFields fields = SalesFields();
+            if (v.member != nullptr) {
+                std::string& value = fields.*v.member;
+                value.insert(value.size() / 2, bad);
+            } else {
+                system.timeStamp.insert(2, bad);
+            }
+            const StepResult result = CreateUpdateProgram(fields, true, system);
+            EXPECT_FALSE(result.ok) << v.field << " with code " << int(bad[0]);
+            EXPECT_FALSE(result.reason.empty()) << v.field;
+            EXPECT_TRUE(system.files.empty()) << v.field << " with code " << int(bad[0]);
+            EXPECT_TRUE(system.launches.empty()) << v.field;
+        }
+    }
 }
 
 TEST(UpdateProgram, FileIsNamedAfterTheFilePartOfTheName) {
-    JobFields fields = SalesFields();
-    fields.UpdateName = "sub\\Upd";
-    EXPECT_EQ(UpdateProgramPath(fields), "C:\\Work\\Sales\\Upd.dpr");
-    fields.UpdateName = "Update";
-    EXPECT_EQ(UpdateProgramPath(fields), "C:\\Work\\Sales\\Update.dpr");
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Update", "C:\\Work\\Sales\\Update.dpr"},
+        {"sub\\Upd", "C:\\Work\\Sales\\Upd.dpr"},
+        {"C:Upd", "C:\\Work\\Sales\\Upd.dpr"},
+        {"C:\\a\\b:Upd", "C:\\Work\\Sales\\Upd.dpr"},
+        {"a:b\\Upd", "C:\\Work\\Sales\\Upd.dpr"},
+    };
+    for (const auto& c : cases) {
+        JobFields fields = SalesFields();
+        fields.UpdateName = c.name;
+        EXPECT_EQ(UpdateProgramPath(fields), c.path) << c.name;
+    }
 }
 
 TEST(SafeUpdateProgram, MatchesGoldenFileByteForByte) {

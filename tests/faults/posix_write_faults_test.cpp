@@ -1,7 +1,9 @@
 // Writes that the file system refuses: a full disk, a write cut off midway, an immutable folder
-// or file, a read-only file. Each must leave the project byte-identical, no temporary file
-// behind, and the run must name the failed step. Immutable files and small disks need root.
+// or file, a read-only file, a disk that loses what it was sent. Each must leave the project
+// byte-identical, no temporary file behind, and the run must name the failed step. Immutable
+// files and small disks need root.
 
+#include <atomic>
 #include <csignal>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,20 @@
 #include "posix_system.h"
 #include "project_folder.h"
 #include "project_rewriter.h"
+
+// How many more fsync calls succeed before each fails with EIO; negative: all succeed.
+static std::atomic<int> syncsBeforeFailure{-1};
+
+// Every fsync of this program comes here: the one the platform layer calls to put a file on
+// the disk before it takes the target's name. No file system at hand fails it on request.
+extern "C" int fsync(int fd) {
+    if (syncsBeforeFailure.load() == 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (syncsBeforeFailure.load() > 0) --syncsBeforeFailure;
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace pelimar {
 namespace {
@@ -99,11 +116,21 @@ struct Fault {
     RunOutcome outcome;
     const char* message;
     std::vector<std::string> names;
+    const char* why = nullptr;  // the run's reason, where this fault fixes it
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 bool Nothing(const fs::path&, Undo&) { return true; }
+
+// The disk reports that the `nth` file sent to it (0: the first) did not arrive.
+auto SyncFails(int nth) {
+    return [nth](const fs::path&, Undo& undo) {
+        syncsBeforeFailure = nth;
+        undo.Add([] { syncsBeforeFailure = -1; });
+        return true;
+    };
+}
 
 const Fault kFaults[] = {
     {"ProjectReadOnly", false, UsualSource, Nothing,
@@ -141,6 +168,10 @@ const Fault kFaults[] = {
     {"WriteCutOffMidway", false, LargeSource, Nothing,
      [](const fs::path&, Undo& undo) { return LimitFileSize(16384, undo); },
      RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+    {"UpdateProgramLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(0),
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}, "Update.dpr: Input/output error"},
+    {"ProjectLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(1),
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}, "Sales.dpr: Input/output error"},
 };
 
 class WriteFault : public ::testing::TestWithParam<Fault> {};
@@ -160,6 +191,9 @@ TEST_P(WriteFault, ProjectKeepsEveryByteAndNoTemporaryFileRemains) {
     const JobRun run = RunJob(system, folder / "Sales.dpr");
 
     ExpectFaultLeftNoTrace(folder, run, source, fault.outcome, fault.message, fault.names);
+    if (fault.why != nullptr) {
+        EXPECT_EQ(run.reason, fault.why);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, WriteFault, ::testing::ValuesIn(kFaults),

@@ -40,6 +40,7 @@ inline const std::string kOldUpdate = "{created 1.12.2026 by Pelimar}\r\nold\r\n
 struct JobRun {
     RunOutcome outcome;
     std::vector<std::string> messages;
+    std::string reason;
 };
 
 // Runs the job with the project `project` and the update name "Update".
@@ -52,7 +53,7 @@ inline JobRun RunJob(SystemServices& system, const fs::path& project, bool compi
     request.compileProject = compile;
     request.compileUpdate = compile;
     const RunResult result = job.Run(request);
-    JobRun run{result.outcome, {}};
+    JobRun run{result.outcome, {}, result.reason};
     if (!result.text.empty()) run.messages.push_back(result.text);
     return run;
 }

@@ -19,14 +19,25 @@ namespace fs = std::filesystem;
 using testing::Slurp;
 using testing::TempFolder;
 
-TEST(PosixTimeStamp, LocaleDateThenTimeLeavingOutMidnight) {
-    struct tm morning {};
-    morning.tm_year = 126, morning.tm_mon = 11, morning.tm_mday = 15, morning.tm_hour = 9, morning.tm_min = 5, morning.tm_sec = 7;
-    struct tm midnight = morning;
-    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
-    EXPECT_EQ(FormatTimeStamp(morning, "C"), "12/15/26 09:05:07");
-    EXPECT_EQ(FormatTimeStamp(midnight, "C"), "12/15/26");
-    EXPECT_EQ(FormatTimeStamp(morning, "no_such_locale"), "12/15/26 09:05:07");
+TEST(PosixTimeStamp, LocaleDateThenTimeLeavingOutMidnightOnly) {
+    const struct {
+        int hour, minute, second;
+        const char* locale;
+        const char* stamp;
+    } cases[] = {
+        {9, 5, 7, "C", "12/15/26 09:05:07"},
+        {0, 0, 0, "C", "12/15/26"},
+        {0, 0, 7, "C", "12/15/26 00:00:07"},
+        {0, 5, 0, "C", "12/15/26 00:05:00"},
+        {23, 59, 59, "C", "12/15/26 23:59:59"},
+        {9, 5, 7, "no_such_locale", "12/15/26 09:05:07"},
+    };
+    for (const auto& c : cases) {
+        struct tm local {};
+        local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 15;
+        local.tm_hour = c.hour, local.tm_min = c.minute, local.tm_sec = c.second;
+        EXPECT_EQ(FormatTimeStamp(local, c.locale), c.stamp) << c.hour << ":" << c.minute << ":" << c.second << " " << c.locale;
+    }
 }
 
 TEST(PosixPaths, FullPathAndUncForms) {
@@ -40,6 +51,14 @@ TEST(PosixPaths, FullPathAndUncForms) {
         {"/", "/"},
         {"\\\\server\\share\\apps", "\\\\server\\share\\apps"},
         {"//server/share/apps", "\\\\server\\share\\apps"},
+        // Where the users' Windows machines look, kept as given.
+        {"X:\\apps\\sales", "X:\\apps\\sales"},
+        {"x:\\", "x:\\"},
+        {"X:\\a\\..\\b/c", "X:\\a\\..\\b/c"},
+        {"\\\\server\\share\\..\\apps\\", "\\\\server\\share\\..\\apps\\"},
+        // Not absolute in Windows' sense: a name in the current directory.
+        {"X:apps", "/home/dev/X:apps"},
+        {"1:\\apps", "/home/dev/1:\\apps"},
     };
     for (const auto& c : cases) EXPECT_EQ(FullPathFrom(c.in, "/home/dev"), c.out) << c.in;
 }
@@ -50,7 +69,9 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
         "40 22 0:40 / /mnt/net rw,relatime shared:5 - cifs //server/share rw\n"
         "41 40 0:41 / /mnt/net/deep rw - cifs //other/disk/ rw\n"
         "42 22 0:42 /sub /mnt/bind\\040dir rw - smb3 //srv/s rw\n"
-        "43 22 0:43 / /mnt/nfs rw - nfs host:/export rw\n";
+        "43 22 0:43 / /mnt/nfs rw - nfs host:/export rw\n"
+        "44 22 0:44 / /mnt/twice rw - cifs //first/old rw\n"
+        "45 44 0:45 / /mnt/twice rw - cifs //second/new rw\n";
     const struct {
         const char* in;
         std::optional<std::string> out;
@@ -62,6 +83,10 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
         {"/mnt/bind dir/x", "\\\\srv\\s\\sub\\x"},
         {"/mnt/nfs/x", std::nullopt},
         {"/home/dev", std::nullopt},
+        // Mounted over an earlier mount: the later one is what the folder shows.
+        {"/mnt/twice/x", "\\\\second\\new\\x"},
+        {"X:\\mnt\\net", std::nullopt},
+        {"\\\\server\\share", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(UniversalNameFromMounts(c.in, mounts), c.out) << c.in;
 }
@@ -90,6 +115,41 @@ TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     chmod(file.c_str(), 0444);
     EXPECT_FALSE(system.WriteFileAtomically(file.string(), "newer", error));
+    EXPECT_EQ(Slurp(file), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
+}
+
+// A new file gets what any program's new file gets: 0666 less the umask.
+TEST(PosixFiles, NewFileFollowsTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
+        TempFolder dir;
+        PosixSystem system;
+        std::string error;
+        const fs::path file = dir / "Update.dpr";
+        const mode_t old = umask(mask);
+        const bool written = system.WriteFileAtomically(file.string(), "new", error);
+        umask(old);
+        ASSERT_TRUE(written) << error;
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask) << std::oct << mask;
+    }
+}
+
+// Another user's file keeps its owner and group when we may give them back.
+TEST(PosixFiles, ReplaceKeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    TempFolder dir;
+    PosixSystem system;
+    std::string error;
+    const fs::path file = dir / "Sales.dpr";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(chown(file.c_str(), 4321, 8765), 0);
+    ASSERT_TRUE(system.WriteFileAtomically(file.string(), "new", error)) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
     EXPECT_EQ(Slurp(file), "new");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
 }

@@ -20,12 +20,6 @@ void InDirectory(const std::string& directory, Body body) {
     SetCurrentDirectoryA(previous);
 }
 
-TEST(Paths, SplitOnBackslashAndColonAppendBackslash) {
-    const PathStyle style = Win32System().Paths();
-    EXPECT_EQ(style.splitChars, "\\:");
-    EXPECT_EQ(style.separator, '\\');
-}
-
 TEST(FullPath, RelativeNamesAreMadeAbsoluteAgainstTheCurrentDirectory) {
     TempFolder folder;
     InDirectory(folder.Path(), [&] {

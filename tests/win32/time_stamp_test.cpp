@@ -17,39 +17,36 @@ SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD seco
     return time;
 }
 
-std::string SystemDate(const SYSTEMTIME& time) {
-    char text[256];
-    EXPECT_GT(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, text, sizeof text), 0);
-    return text;
-}
+constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+constexpr LCID kGerman = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
 
-std::string SystemTime(const SYSTEMTIME& time) {
-    char text[256];
-    EXPECT_GT(GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &time, nullptr, text, sizeof text), 0);
-    return text;
-}
-
-struct StampCase {
-    const char* name;
-    SYSTEMTIME time;
-    bool withTime;
-};
-
-TEST(TimeStamp, ShortDateThenTimeUnlessMidnight) {
-    const StampCase cases[] = {
-        {"morning", At(2026, 12, 15, 10, 30, 0), true},
-        {"single digits", At(2026, 1, 5, 9, 5, 7), true},
-        {"afternoon", At(1999, 12, 31, 23, 59, 59), true},
-        {"noon", At(2026, 6, 1, 12, 0, 0), true},
-        {"midnight", At(2026, 12, 15, 0, 0, 0), false},
-        {"milliseconds past midnight do not count", At(2026, 12, 15, 0, 0, 0, 999), false},
-        {"one second past midnight", At(2026, 12, 15, 0, 0, 1), true},
-        {"one minute past midnight", At(2026, 12, 15, 0, 1, 0), true},
+TEST(TimeStamp, ShortDateThenTimeUnlessMidnightInFixedLocales) {
+    const struct {
+        const char* name;
+        SYSTEMTIME time;
+        LCID locale;
+        const char* stamp;
+    } cases[] = {
+        {"morning", At(2026, 12, 15, 10, 30, 0), kEnglishUs, "12/15/2026 10:30:00 AM"},
+        {"midnight", At(2026, 12, 15, 0, 0, 0), kEnglishUs, "12/15/2026"},
+        {"milliseconds past midnight do not count", At(2026, 12, 15, 0, 0, 0, 999), kEnglishUs, "12/15/2026"},
+        {"seven seconds past midnight", At(2026, 12, 15, 0, 0, 7), kEnglishUs, "12/15/2026 12:00:07 AM"},
+        {"five minutes past midnight", At(2026, 12, 15, 0, 5, 0), kEnglishUs, "12/15/2026 12:05:00 AM"},
+        {"an hour past midnight", At(2026, 1, 5, 1, 0, 0), kEnglishUs, "1/5/2026 1:00:00 AM"},
+        {"German", At(1999, 12, 31, 23, 59, 59), kGerman, "31.12.1999 23:59:59"},
+        {"German midnight", At(1999, 12, 31, 0, 0, 0), kGerman, "31.12.1999"},
     };
-    for (const StampCase& c : cases) {
-        std::string expected = SystemDate(c.time);
-        if (c.withTime) expected += ' ' + SystemTime(c.time);
-        EXPECT_EQ(FormatTimeStamp(c.time), expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(FormatTimeStamp(c.time, c.locale), c.stamp) << c.name;
+}
+
+// In the user's own locale: at midnight the date alone, else the same date, a blank and more.
+TEST(TimeStamp, UsersLocaleLeavesTheTimeOutAtMidnightOnly) {
+    const std::string date = FormatTimeStamp(At(2026, 12, 15, 0, 0, 0));
+    ASSERT_FALSE(date.empty());
+    EXPECT_EQ(FormatTimeStamp(At(2026, 12, 15, 0, 0, 0, 999)), date);
+    for (const SYSTEMTIME& time : {At(2026, 12, 15, 0, 0, 7), At(2026, 12, 15, 0, 5, 0), At(2026, 12, 15, 9, 0, 0)}) {
+        const std::string stamp = FormatTimeStamp(time);
+        EXPECT_TRUE(stamp.starts_with(date + ' ') && stamp.size() > date.size() + 1) << stamp;
     }
 }
 
