@@ -61,6 +61,8 @@ RunResult Job::Run(const RunRequest& request) {
     if (fields_.ProjectDir.empty() || fields_.ProjectFile.empty()) return NeedsInput(InputBox::Project);
     if (fields_.NetDir.empty()) return NeedsInput(InputBox::NetDir);
     EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
+    // A folder named without a trailing separator still yields a file name, but no project.
+    if (system_.IsFolder(fields_.ProjectDir + fields_.ProjectFile)) return NeedsInput(InputBox::Project);
     EnsureTrailing(fields_.NetDir, '\\');
     fields_.UpdateName = request.updateName;
 

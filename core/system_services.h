@@ -45,6 +45,8 @@ public:
 
     // Whether anything (a file, a folder) exists under `path`.
     virtual bool PathExists(const std::string& path) = 0;
+    // Whether `path` names an existing folder.
+    virtual bool IsFolder(const std::string& path) = 0;
     // Whether two paths name the same existing file.
     virtual bool SameFile(const std::string& a, const std::string& b) = 0;
     // The whole file, or nothing with the system's reason in `error`.

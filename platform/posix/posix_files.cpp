@@ -45,6 +45,11 @@ bool PosixSystem::PathExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+bool PosixSystem::IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool PosixSystem::SameFile(const std::string& a, const std::string& b) {
     struct stat first {}, second {};
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&

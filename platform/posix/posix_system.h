@@ -18,6 +18,7 @@ public:
     std::optional<std::string> UniversalName(const std::string& absolutePath) override;
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return std::nullopt; }
     bool PathExists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
     bool SameFile(const std::string& a, const std::string& b) override;
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;

@@ -21,6 +21,7 @@ public:
     std::optional<std::string> UniversalName(const std::string& absolutePath) override;
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override;
     bool PathExists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
     bool SameFile(const std::string& a, const std::string& b) override;
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;

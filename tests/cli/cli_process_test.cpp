@@ -184,6 +184,18 @@ TEST_F(CliTest, UsageErrorsExitTwoAndTouchNothing) {
     }
 }
 
+// A folder is no project: refused before the update program is written, like a missing name.
+TEST_F(CliTest, ProjectThatNamesAFolderExitsTwoAndTouchesNothing) {
+    fs::create_directory(dir / "Folder.dpr");
+    const auto before = Snapshot();
+    for (const std::string& project : {(dir / "Folder.dpr").string(), (dir / "Folder.dpr").string() + "/", dir.string()}) {
+        const Result r = Run({"--project", project, "--net-dir", kNet});
+        EXPECT_EQ(r.exitCode, 2) << project;
+        EXPECT_EQ(r.err, "pelimar-cli: --project names no project file\n") << project;
+        EXPECT_EQ(Snapshot(), before) << project;
+    }
+}
+
 TEST_F(CliTest, AcceptedUpdateNamesRunUpToThirtyOneCharacters) {
     const std::string project = (dir / "Sales.dpr").string();
     for (const std::string& name : {std::string(31, 'u'), std::string("!#$&',-;=@^_`~ 09 AZ az")}) {
@@ -222,8 +234,6 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
          "Update.dpr: No such file or directory"},
         {"no project file", [](const fs::path&) {}, "Other.dpr", {}, "Could not modify Other.dpr",
          "Other.dpr: No such file or directory"},
-        {"project is a folder", [](const fs::path& at) { fs::create_directory(at / "Folder.dpr"); }, "Folder.dpr", {},
-         "Could not modify Folder.dpr", "Folder.dpr: Is a directory"},
         {"project read-only",
          [](const fs::path& at) { fs::permissions(at / "Sales.dpr", fs::perms::owner_read | fs::perms::group_read); },
          "Sales.dpr", {}, "Could not modify Sales.dpr", "Sales.dpr: the file is read-only"},

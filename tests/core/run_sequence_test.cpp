@@ -152,10 +152,13 @@ TEST(RunSequence, ProjectNameThatYieldsNoFileNameIsRefusedLikeAnEmptyBox) {
         {"folder from the dialog", "C:\\Work\\Sales\\", true},
         {"drive alone", "C:", false},
         {"quoted folder", "\"C:\\Work\\\"", false},
+        {"existing folder without a trailing backslash", "C:\\Work\\Sales", false},
+        {"existing folder from the dialog", "C:\\Work\\Sales", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
+        f.system.folders.insert("C:\\Work\\Sales");
         if (c.fromDialog) f.job.ProjectChosen(c.box);
         const RunResult result = f.job.Run(Request(c.box, "X:\\sales", "Update", true, true));
         EXPECT_EQ(result.outcome, RunOutcome::EmptyInput);

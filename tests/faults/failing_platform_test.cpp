@@ -31,6 +31,7 @@ public:
     std::optional<std::string> UniversalName(const std::string& path) override { return native_.UniversalName(path); }
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return native_.ConnectedDiskResources(); }
     bool PathExists(const std::string& path) override { return native_.PathExists(path); }
+    bool IsFolder(const std::string& path) override { return native_.IsFolder(path); }
     bool SameFile(const std::string& a, const std::string& b) override { return native_.SameFile(a, b); }
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override {
         return native_.ReadWholeFile(path, error);

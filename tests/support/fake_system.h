@@ -20,6 +20,7 @@ class FakeSystem : public SystemServices {
 public:
     std::map<std::string, std::string> files;
     std::set<std::string> readOnly;
+    std::set<std::string> folders;  // existing folders, named without a trailing separator
     std::string timeStamp = "15.12.2026 10:30:00";
     std::vector<Launch> launches;
     PathStyle style{"\\:", '\\'};
@@ -47,7 +48,8 @@ public:
         return it->second;
     }
     std::optional<std::vector<ConnectedResource>> ConnectedDiskResources() override { return resources; }
-    bool PathExists(const std::string& path) override { return files.count(path) != 0; }
+    bool PathExists(const std::string& path) override { return files.count(path) != 0 || folders.count(path) != 0; }
+    bool IsFolder(const std::string& path) override { return folders.count(path) != 0; }
     bool SameFile(const std::string& a, const std::string& b) override { return a == b && PathExists(a); }
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override {
         const auto it = files.find(path);
