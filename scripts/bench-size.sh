@@ -13,10 +13,12 @@ kb() {
   x86_64-w64-mingw32-strip -o "$work/stripped.exe" "$1"
   awk -v bytes="$(stat -c %s "$work/stripped.exe")" 'BEGIN { printf "%.1f KB", bytes / 1024 }'
 }
-echo "size, x86_64, stripped: Pelimar.exe $(kb "$build/ui/Pelimar.exe") (goal <= 200 KB), pelimar-cli.exe $(kb "$build/cli/pelimar-cli.exe")"
-dlls() { x86_64-w64-mingw32-objdump -p "$build/ui/Pelimar.exe" | awk -v table="$1" '
-  /^The Import Tables/ { in_table = (table == "import") } /^The Delay Import Tables/ { in_table = (table == "delay") }
-  in_table && /DLL Name:/ { printf "%s ", $NF }'; }
-echo "Pelimar.exe loads at start: $(dlls import)"
-delayed=$(dlls delay)
-echo "Pelimar.exe loads on first use: ${delayed:-(none)}"
+cli_kb=$(kb "$build/cli/pelimar-cli.exe")
+pelimar_kb=$(kb "$build/ui/Pelimar.exe")
+echo "size, x86_64, stripped: Pelimar.exe $pelimar_kb (goal <= 200 KB), pelimar-cli.exe $cli_kb"
+imports=$(x86_64-w64-mingw32-objdump -p "$build/ui/Pelimar.exe" | awk '/DLL Name:/ { print tolower($NF) }' | sort -u)
+echo "Pelimar.exe imports (loaded at start):" $imports
+# Delay-loaded DLLs are not in the import table, which is what the start loads; their names are
+# in the program's data, as are those of DLLs it looks up itself.
+named=$(strings -a "$work/stripped.exe" | grep -i -x -E '[a-z0-9_]+\.dll' | tr A-Z a-z | sort -u | comm -23 - <(echo "$imports"))
+echo "Pelimar.exe loads later, by name (delay-loaded, or looked up by the code):" $named
