@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Start-up benchmark (not a test): starts bench/bare_window.exe (kernel32, user32 and gdi32 only)
-# and Pelimar.exe in turn under Wine, on a private Xvfb display and Wine prefix, and prints the
-# median time from process start to a visible main window for each, and their ratio. A timer
-# program running in the same Wine session measures from outside both programs.
+# Start-up benchmark (not a test): starts bench/bare_window.exe (kernel32, user32 and gdi32 only),
+# the same with Pelimar's manifest, and Pelimar.exe in turn under Wine, on a private Xvfb display
+# and Wine prefix, and prints the median time from process start to a visible main window for
+# each, and the ratios to the bare window. A timer program running in the same Wine session
+# measures from outside the programs.
 #   bench-startup.sh [ROUNDS]   (default 15 starts of each)
+# PELIMAR_EXE=path times that Pelimar.exe instead of this tree's build (an earlier one, say).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-15}
@@ -12,7 +14,7 @@ build="$root/build/win64"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
-cmake --build "$build" --target Pelimar bare_window start_timer >/dev/null
+cmake --build "$build" --target Pelimar bare_window bare_window_manifest start_timer >/dev/null
 
 export WINEPREFIX="$root/build/bench-prefix"
 export WINEDEBUG=-all
@@ -49,7 +51,8 @@ wineserver -p </dev/null >/dev/null 2>&1 || true  # already running: as good
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 if ! times=$("$wine" "$build/bench/start_timer.exe" "$rounds" \
   "$(windows_path "$build/bench/bare_window.exe")" "Bare window" "" \
-  "$(windows_path "$build/ui/Pelimar.exe")" "Pelimar" "" 2>&1 </dev/null | tr -d '\r'); then
+  "$(windows_path "$build/bench/bare_window_manifest.exe")" "Bare window, manifest" "Bare window, manifest" \
+  "$(windows_path "${PELIMAR_EXE:-$build/ui/Pelimar.exe}")" "Pelimar" "" 2>&1 </dev/null | tr -d '\r'); then
   echo "$times" >&2
   exit 1
 fi
@@ -59,7 +62,9 @@ median() {
 }
 [ -z "${PELIMAR_BENCH_VERBOSE:-}" ] || echo "$times"
 bare=$(median 0) || { echo "$times" >&2; exit 1; }
-pelimar=$(median 1) || { echo "$times" >&2; exit 1; }
-awk -v b="$bare" -v p="$pelimar" -v n="$rounds" 'BEGIN {
+manifest=$(median 1) || { echo "$times" >&2; exit 1; }
+pelimar=$(median 2) || { echo "$times" >&2; exit 1; }
+awk -v b="$bare" -v m="$manifest" -v p="$pelimar" -v n="$rounds" 'BEGIN {
   printf "start-up to a visible window under Wine, median of %d alternating starts each:\n", n
-  printf "  bare window %.1f ms, Pelimar.exe %.1f ms, ratio %.2fx (goal <= 1.3x)\n", b, p, p / b }'
+  printf "  bare window %.1f ms, Pelimar.exe %.1f ms, ratio %.2fx (goal <= 1.3x)\n", b, p, p / b
+  printf "  bare window with Pelimar'"'"'s manifest (common controls 6) %.1f ms, %.2fx the bare window\n", m, m / b }'
