@@ -64,16 +64,13 @@ fi
 # The prefix is made on first use (some seconds). One session then serves every test program;
 # each would otherwise start Wine's services and desktop again, and those would inherit the
 # test's output and hold ctest up until they end.
-mkdir -p "$WINEPREFIX"
+# Wine draws the window frames itself, caption included, and has Marlett for the caption buttons.
+"$root/scripts/wine-prefix.sh" "$WINEPREFIX" || { failed=$((failed + 1)); finish; }
 # What an interrupted run left in the temporary folder would meet the same names again: Wine
 # hands out the same process ids in every session.
 rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/* 2>/dev/null
 wineserver -p </dev/null >/dev/null 2>&1
 "$wine64" wineboot -i </dev/null >/dev/null 2>&1
-# Without a window manager Wine draws the window frames itself, caption included.
-for value in Decorated Managed; do
-  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-done
 ready="$WINEPREFIX/session-ready"
 rm -f "$ready"
 "$wine64" "$root/build/win64/tests/win32/wine_session.exe" </dev/null >"$ready" 2>/dev/null &

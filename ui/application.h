@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include "win_handles.h"
-
 namespace pelimar::ui {
 
 class Application {
@@ -13,9 +11,6 @@ public:
 
     // Runs until the main window is destroyed; the result is the program's exit code.
     int Run(HWND mainWindow);
-
-private:
-    ComApartment com_;
 };
 
 }  // namespace pelimar::ui

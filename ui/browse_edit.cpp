@@ -117,6 +117,8 @@ std::string BrowseEdit::RunDirectoryDialog(const std::string& start, bool& confi
     browser.ulFlags = BIF_RETURNONLYFSDIRS;
     browser.lpfn = FolderBrowserCallback;
     browser.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    // COM only for the folder browser, which needs it, so it is not loaded before the window shows.
+    const ComApartment com;
     const std::unique_ptr<ITEMIDLIST, ItemListDeleter> chosen(SHBrowseForFolderA(&browser));
     char path[MAX_PATH] = {};
     confirmed = chosen != nullptr && SHGetPathFromIDListA(chosen.get(), path) != FALSE;

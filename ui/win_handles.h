@@ -93,7 +93,7 @@ private:
     void* data_;
 };
 
-// COM for the shell's folder browser, for the life of the program's thread.
+// COM on the calling thread, for as long as this lives.
 class ComApartment {
 public:
     ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
