@@ -59,8 +59,6 @@ std::array<std::string, 18> StartupCheck(const JobFields& fields) {
     };
 }
 
-RewriteResult Refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
-
 // "{*} " and each of the two units the uses clause does not name yet; nothing when it names both.
 std::string UsesEntry(NamedUnits named) {
     if (named.windows && named.sysUtils) return {};
@@ -100,23 +98,61 @@ bool IsInsertedLine(std::string_view line) {
     return first != std::string_view::npos && line.substr(first).starts_with(kLineMarker);
 }
 
+namespace {
+
+// The rewritten text as pieces to be written one after another: views into the source and into
+// the inserted texts held here. Filled in place and never copied, as the views point into it.
+struct Rewrite {
+    std::string header;
+    std::string usesEntry;
+    std::string variables;
+    std::string check;
+    std::vector<std::string_view> pieces;
+    std::string reason;  // a refused source: why
+
+    Rewrite() = default;
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+
+    bool Refuse(std::string why) {
+        reason = std::move(why);
+        return false;
+    }
+    // Text of the source that follows the last piece directly extends it.
+    void AddFromSource(std::string_view text) {
+        if (!pieces.empty() && !sourceRun.empty() && sourceRun.data() + sourceRun.size() == text.data()) {
+            sourceRun = std::string_view(sourceRun.data(), sourceRun.size() + text.size());
+            pieces.back() = sourceRun;
+            return;
+        }
+        pieces.push_back(sourceRun = text);
+    }
+    void Add(std::string_view text) {
+        pieces.push_back(text);
+        sourceRun = {};
+    }
+
+private:
+    std::string_view sourceRun;  // the last piece, when it is a view into the source
+};
+
 // The insertions happen one after another, each at a position found after the previous one,
 // which shifts the lines behind it. None of the inserted texts equals an anchor, so every
-// position is fixed by an original line, and the text is written in one pass: the header first,
-// then each line followed by what lands behind it. A later insertion behind the same line
-// lands ahead of an earlier one.
-RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+// position is fixed by an original line, and the text is laid out in one pass: the header
+// first, then each line followed by what lands behind it. A later insertion behind the same
+// line lands ahead of an earlier one.
+bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
-    if (source.find('\0') != std::string_view::npos) return Refused("the file holds a NUL byte (not 8-bit text)");
+    if (source.find('\0') != std::string_view::npos) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName))
-        return Refused("a name holds a line break or a NUL byte");
-    if (!FitsOnOneLine(timeStamp)) return Refused("the time stamp holds a line break or a NUL byte");
+        return out.Refuse("a name holds a line break or a NUL byte");
+    if (!FitsOnOneLine(timeStamp)) return out.Refuse("the time stamp holds a line break or a NUL byte");
 
     const bool hasBom = source.starts_with(kUtf8Bom);
     if (hasBom) source.remove_prefix(kUtf8Bom.size());
 
     Entries entries = SplitLines(source);
-    if (entries.empty()) return Refused("the file is empty");
+    if (entries.empty()) return out.Refuse("the file is empty");
 
     if (entries.front().find(kHeaderMark) != std::string_view::npos) {
         entries.erase(entries.begin());
@@ -125,62 +161,57 @@ RewriteResult RewriteProject(std::string_view source, const JobFields& fields, c
 
     // Without its anchors the insertion would land at the top and break the source.
     const std::ptrdiff_t uses = FirstAnchor(entries, "uses");
-    if (uses == kNotFound) return Refused("no line \"uses\"");
+    if (uses == kNotFound) return out.Refuse("no line \"uses\"");
     const std::ptrdiff_t resources = FirstAnchor(entries, "{$R *.RES}");
-    if (resources == kNotFound) return Refused("no line \"{$R *.RES}\"");
+    if (resources == kNotFound) return out.Refuse("no line \"{$R *.RES}\"");
     // The variable block goes one line past the resource directive, which must not be the last.
     const std::ptrdiff_t afterResources = resources + 1;
-    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return Refused("\"{$R *.RES}\" is the last line");
+    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return out.Refuse("\"{$R *.RES}\" is the last line");
     const MainBegin main = FindMainBegin(entries);
-    if (main.found == MainBegin::Found::NoFinalEnd) return Refused("no final \"end.\"");
-    if (main.found == MainBegin::Found::NoBegin) return Refused("no \"begin\" pairs with the final \"end.\"");
-    if (!SameTextIgnoringCase(entries[main.line], "begin")) return Refused("no main \"begin\" alone on its line");
+    if (main.found == MainBegin::Found::NoFinalEnd) return out.Refuse("no final \"end.\"");
+    if (main.found == MainBegin::Found::NoBegin) return out.Refuse("no \"begin\" pairs with the final \"end.\"");
+    if (!SameTextIgnoringCase(entries[main.line], "begin")) return out.Refuse("no main \"begin\" alone on its line");
     const auto begin = static_cast<std::ptrdiff_t>(main.line);
 
-    const std::string header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)";
-    const std::string variables = std::string("{*}VAR").append(kLineEnd)
-                                      .append("{*}  Fn : String;").append(kLineEnd)
-                                      .append("{*} TSI : TStartupInfo;").append(kLineEnd)
-                                      .append("{*} TPI : TProcessInformation;");
-    const std::string usesEntry = UsesEntry(UnitsNamedInUses(entries, static_cast<std::size_t>(uses)));
-    std::string check;
-    for (const std::string& entry : StartupCheck(fields)) (check += entry) += kLineEnd;
+    (out.header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)") += kLineEnd;
+    out.variables = std::string("{*}VAR").append(kLineEnd)
+                        .append("{*}  Fn : String;").append(kLineEnd)
+                        .append("{*} TSI : TStartupInfo;").append(kLineEnd)
+                        .append("{*} TPI : TProcessInformation;").append(kLineEnd);
+    out.usesEntry = UsesEntry(UnitsNamedInUses(entries, static_cast<std::size_t>(uses)));
+    if (!out.usesEntry.empty()) out.usesEntry += kLineEnd;
+    for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
 
-    std::size_t size = (hasBom ? kUtf8Bom.size() : 0) + header.size() + usesEntry.size() + variables.size() + check.size() +
-                       3 * kLineEnd.size();
-    for (std::string_view entry : entries) size += entry.size() + kLineEnd.size();
-    std::string text;
-    text.reserve(size);
-    if (hasBom) text += kUtf8Bom;
-    (text += header) += kLineEnd;
-    // Lines that follow each other in the source, each ended by CR LF, are copied as one block.
+    if (hasBom) out.Add(kUtf8Bom);
+    out.Add(out.header);
+    // A line the source ends with CR LF is one view with its line end; runs of them merge.
     const char* const sourceEnd = source.data() + source.size();
-    const char* runStart = nullptr;
-    const char* runEnd = nullptr;
-    const auto flush = [&] {
-        if (runStart != runEnd) text.append(runStart, static_cast<std::size_t>(runEnd - runStart));
-        runStart = runEnd = nullptr;
-    };
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(entries.size()); ++i) {
         const std::string_view entry = entries[static_cast<std::size_t>(i)];
         const char* const after = entry.data() + entry.size();
-        if (entry.data() != runEnd) {
-            flush();
-            runStart = entry.data();
+        if (sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n') {
+            out.AddFromSource(std::string_view(entry.data(), entry.size() + 2));
+        } else {
+            out.AddFromSource(entry);
+            out.Add(kLineEnd);
         }
-        const bool endsCrLf = sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n';
-        runEnd = endsCrLf ? after + 2 : after;
-        if (!endsCrLf) {
-            flush();
-            text += kLineEnd;
-        }
-        if (i != begin && i != afterResources && i != uses) continue;
-        flush();
-        if (i == begin) text += check;
-        if (i == afterResources) (text += variables) += kLineEnd;
-        if (i == uses && !usesEntry.empty()) (text += usesEntry) += kLineEnd;
+        if (i == begin) out.Add(out.check);
+        if (i == afterResources) out.Add(out.variables);
+        if (i == uses && !out.usesEntry.empty()) out.Add(out.usesEntry);
     }
-    flush();
+    return true;
+}
+
+}  // namespace
+
+RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+    Rewrite rewrite;
+    if (!PlanRewrite(source, fields, timeStamp, rewrite)) return {std::nullopt, std::move(rewrite.reason)};
+    std::size_t size = 0;
+    for (std::string_view piece : rewrite.pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view piece : rewrite.pieces) text += piece;
     return {std::move(text), {}};
 }
 
@@ -196,9 +227,10 @@ StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& 
         values.ExeName = system.AnsiToUtf8(fields.ExeName);
         values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
     }
-    const RewriteResult rewritten = RewriteProject(*source, values, system.TimeStamp());
-    if (!rewritten.text) return StepResult::Failed(rewritten.reason);
-    if (!system.WriteFileAtomically(path, *rewritten.text, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    // Written as pieces: a long source is never copied into a rewritten whole first.
+    Rewrite rewrite;
+    if (!PlanRewrite(*source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
+    if (!system.WritePiecesAtomically(path, rewrite.pieces, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
     return result;

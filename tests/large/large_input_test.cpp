@@ -97,6 +97,38 @@ void ExpectModifyProjectAgrees(const std::string& source, const std::optional<st
     EXPECT_TRUE(disk.files[path] == rewritten.value_or(source));
 }
 
+TEST(LargeInput, PiecesReachTheDiskInOrder) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(std::to_string(i) + (i % 7 == 0 ? "" : ","));
+    const std::string big(3'000'000, 'b');
+    const struct {
+        const char* why;
+        std::vector<std::string_view> pieces;
+    } cases[] = {
+        {"none", {}},
+        {"one empty", {""}},
+        {"empty ones between", {"", "a", "", "", "bc", ""}},
+        {"more than one write takes", std::vector<std::string_view>(many.begin(), many.end())},
+        {"large ones among small ones", {"x", big, "y", big, ""}},
+    };
+    std::random_device random;
+    const fs::path folder = fs::temp_directory_path() / ("pelimar-pieces-" + std::to_string(random()));
+    fs::create_directories(folder);
+    const std::string file = (folder / "Sales.dpr").string();
+    NativeSystem system;
+    for (const auto& c : cases) {
+        std::string expected;
+        for (std::string_view piece : c.pieces) expected += piece;
+        std::string error;
+        ASSERT_TRUE(system.WritePiecesAtomically(file, c.pieces, error)) << c.why << ": " << error;
+        EXPECT_TRUE(SameBytes(expected, system.ReadWholeFile(file, error).value_or("(unreadable)"))) << c.why;
+    }
+    const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
 TEST(LargeInput, FiftyMegabyteProjectThroughTheFileSystem) {
     // Lone LF line ends in the bulk, so reading and normalising are exercised at size as well.
     const std::string statement = "  Total := Total + Ledger.Next(Total);";
