@@ -94,8 +94,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 bool IsInsertedLine(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string_view::npos && line.substr(first).starts_with(kLineMarker);
+    std::size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    return line.substr(first).starts_with(kLineMarker);
 }
 
 namespace {
