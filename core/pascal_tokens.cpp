@@ -36,12 +36,12 @@ bool IsSymbol(const PascalToken& token, char symbol) {
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
 
-// Works on local copies of the position: the bytes read are chars, which may alias the members,
-// and would force every step of a loop through memory. A comment is skipped where it opens;
-// only one left open at a line's end is carried to the next line.
 std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(); }
 std::optional<PascalToken> PascalTokenReader::NextWord() { return Read<true>(); }
 
+// Works on a local copy of the position: the bytes read are chars, which may alias the members,
+// and would force every step of a loop through memory. A comment is skipped where it opens;
+// only one left open at a line's end is carried to the next line.
 template <bool wordsOnly>
 std::optional<PascalToken> PascalTokenReader::Read() {
     std::size_t at = at_;
