@@ -129,8 +129,6 @@ void CompareCli(const std::string& cli, const std::string& source, const fs::pat
     pelimar::PosixSystem system;
     const fs::path original = dir / "Original.dpr";
     const fs::path project = dir / "Big.dpr";
-    const fs::path net = dir / "net";
-    fs::create_directories(net);
     std::string error;
     system.WriteFileAtomically(original.string(), source, error);
     std::vector<double> cliSeconds;
@@ -139,7 +137,8 @@ void CompareCli(const std::string& cli, const std::string& source, const fs::pat
     for (int i = 0; i < runs; ++i) {
         system.WriteFileAtomically(project.string(), source, error);
         auto start = Clock::now();
-        failed |= !RunQuietly({cli, "--project", project.string(), "--net-dir", net.string()});
+        // A network directory in Windows form, where the users' machines look, as on a build machine.
+        failed |= !RunQuietly({cli, "--project", project.string(), "--net-dir", "X:\\apps"});
         cliSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         start = Clock::now();
         failed |= !RunQuietly({"dd", "if=" + original.string(), "of=" + (dir / "Copy.dpr").string(), "bs=1M", "conv=fsync",
