@@ -17,7 +17,7 @@ bool SameLower(std::string_view text, std::string_view lower) {
 }
 
 // Only words of three to five letters can open or close a block: most words are ruled out by
-// their length alone.
+// their length alone, most of them by the reader.
 BlockWord BlockWordOf(std::string_view word) {
     switch (word.size()) {
         case 3:
@@ -51,7 +51,9 @@ MainBegin FindMainBegin(const std::vector<std::string_view>& lines) {
     std::vector<BlockWordAt> words;
     PascalTokenReader reader(lines);
     bool finalEnd = false;
-    std::optional<PascalToken> token = reader.NextWord();
+    constexpr std::size_t kShortest = 3;
+    constexpr std::size_t kLongest = 5;
+    std::optional<PascalToken> token = reader.NextWord(kShortest, kLongest);
     while (token) {
         const BlockWord word = BlockWordOf(token->text);
         if (word != BlockWord::None) words.push_back({word, token->line});
@@ -63,7 +65,7 @@ MainBegin FindMainBegin(const std::vector<std::string_view>& lines) {
             }
             if (token && token->kind == TokenKind::Word) continue;
         }
-        token = reader.NextWord();
+        token = reader.NextWord(kShortest, kLongest);
     }
     if (!finalEnd) return {MainBegin::Found::NoFinalEnd};
 

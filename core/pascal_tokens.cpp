@@ -36,14 +36,16 @@ bool IsSymbol(const PascalToken& token, char symbol) {
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
 
-std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(); }
-std::optional<PascalToken> PascalTokenReader::NextWord() { return Read<true>(); }
+std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(0, 0); }
+std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std::size_t longest) {
+    return Read<true>(shortest, longest);
+}
 
 // Works on a local copy of the position: the bytes read are chars, which may alias the members,
 // and would force every step of a loop through memory. A comment is skipped where it opens;
 // only one left open at a line's end is carried to the next line.
 template <bool wordsOnly>
-std::optional<PascalToken> PascalTokenReader::Read() {
+std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::size_t longest) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
         const std::string_view text = lines_[line_];
@@ -70,6 +72,7 @@ std::optional<PascalToken> PascalTokenReader::Read() {
                        IsWordCharacter(data[at + 2]) && IsWordCharacter(data[at + 3]))
                     at += 4;
                 while (at < size && IsWordCharacter(data[at])) ++at;
+                if (wordsOnly && (at - start < shortest || at - start > longest)) continue;
                 at_ = at;
                 return PascalToken{TokenKind::Word, text.substr(start, at - start), line_};
             }
@@ -110,7 +113,7 @@ std::optional<PascalToken> PascalTokenReader::Read() {
                 kind = c == '&' && !IsDigit(after) ? TokenKind::Word : TokenKind::Number;
                 while (at < size && IsWordCharacter(data[at])) ++at;
             }
-            if (wordsOnly && kind != TokenKind::Word) continue;
+            if (wordsOnly && (kind != TokenKind::Word || at - start < shortest || at - start > longest)) continue;
             at_ = at;
             return PascalToken{kind, text.substr(start, at - start), line_};
         }

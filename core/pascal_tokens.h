@@ -35,14 +35,15 @@ public:
 
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
-    // The next word, passing over every other token; quicker where only words matter.
-    std::optional<PascalToken> NextWord();
+    // The next word of `shortest` to `longest` characters, passing over every other token:
+    // quicker where only some reserved words matter.
+    std::optional<PascalToken> NextWord(std::size_t shortest, std::size_t longest);
 
 private:
     enum class Comment { None, Brace, ParenStar };
 
     template <bool wordsOnly>
-    std::optional<PascalToken> Read();
+    std::optional<PascalToken> Read(std::size_t shortest, std::size_t longest);
 
     const std::vector<std::string_view>& lines_;
     std::size_t line_ = 0;

@@ -81,11 +81,11 @@ TEST(PascalTokens, WordsCompareInAnyLetterCase) {
 }
 
 TEST(PascalTokens, NextWordPassesOverEverythingElse) {
-    const std::vector<std::string_view> lines = {"a := 'b' + 12; { c }", "d.e"};
+    const std::vector<std::string_view> lines = {"a := 'bcd' + 123 + $abc; { cde } abc", "def.efgh xy &ab 'ab''c'"};
     PascalTokenReader reader(lines);
     std::vector<std::string_view> words;
-    while (const auto token = reader.NextWord()) words.push_back(token->text);
-    EXPECT_EQ(words, (std::vector<std::string_view>{"a", "d", "e"}));
+    while (const auto token = reader.NextWord(3, 4)) words.push_back(token->text);
+    EXPECT_EQ(words, (std::vector<std::string_view>{"abc", "def", "efgh", "&ab"}));
 }
 
 }  // namespace
