@@ -282,6 +282,7 @@ Main MainBegin(const Lines& lines) {
 
 // How often the uses clause starting on line `uses` names Windows and SysUtils.
 struct Named {
+    bool clause = false;  // the line holds the word uses, outside comments
     int windows = 0;
     int sysUtils = 0;
 };
@@ -291,6 +292,7 @@ Named NamedInUses(const Lines& lines, std::size_t uses) {
     while (i < t.size() && t[i].line < uses) ++i;
     Named named;
     if (i == t.size() || t[i].line != uses || !IsWordToken(t[i], "uses")) return named;
+    named.clause = true;
     for (++i; i <= t.size(); ++i) {
         std::string name;
         for (std::size_t j = i; j < t.size() && t[j].kind == ((j - i) % 2 == 0 ? 'w' : 's') && ((j - i) % 2 == 0 || t[j].text == ".");
@@ -351,11 +353,12 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
 }
 
 // The output's reading of its own uses clause: a unit the source named at most once is named
-// once. (A time stamp that closes the header's comment early may hide the clause: not checked.)
+// once. Not checked where the line "uses" starts no clause in the source (it lies in a comment,
+// which an inserted "{*}" may close), nor for a time stamp that closes the header's comment.
 void CheckUsesClause(const Source& s, const std::string& out, const std::string& stamp) {
     const std::size_t uses = FirstMatch(s.kept, "uses");
     const Named before = NamedInUses(s.kept, uses);
-    if (before.windows > 1 || before.sysUtils > 1 || stamp.find("*)") != std::string::npos) return;
+    if (!before.clause || before.windows > 1 || before.sysUtils > 1 || stamp.find("*)") != std::string::npos) return;
     std::string_view body = out;
     if (s.bom) body.remove_prefix(kBom.size());
     const Lines lines = SplitAnyEnds(body);
