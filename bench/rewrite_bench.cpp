@@ -1,13 +1,19 @@
 // Times the project rewrite against a plain copy of the same file, in the same run, and
-// the rewrite of a file against one twice its size. Prints ratios; never fails.
+// the rewrite of a file against one twice its size; then pelimar-cli as a process against a
+// durable copy by dd (conv=fsync), run in turns. Prints medians and ratios; never fails.
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "posix_system.h"
 #include "project_rewriter.h"
@@ -83,13 +89,74 @@ double InMemorySeconds(const std::string& source, int runs) {
     const pelimar::JobFields fields = Fields("/x", "Big.dpr");
     return MedianSeconds(runs, [&] {
         const auto text = pelimar::RewriteProject(source, fields, "1.1.2026");
-        if (!text) std::printf("unexpected failure\n");
+        if (!text.text) std::printf("unexpected failure: %s\n", text.reason.c_str());
     });
+}
+
+extern "C" char** environ;
+
+// Runs a program to its end, its output discarded; false when it could not run or failed.
+bool RunQuietly(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The highest ratio of one run to the run of the other program right after it.
+double WorstRatio(const std::vector<double>& numerators, const std::vector<double>& denominators) {
+    double worst = 0;
+    for (std::size_t i = 0; i < numerators.size(); ++i) worst = std::max(worst, numerators[i] / denominators[i]);
+    return worst;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The whole command as a user's build script starts it, against dd copying the same file to
+// disk: each run starts from the original project, put back (and synced) outside the timing.
+void CompareCli(const std::string& cli, const std::string& source, const fs::path& dir, int runs) {
+    pelimar::PosixSystem system;
+    const fs::path original = dir / "Original.dpr";
+    const fs::path project = dir / "Big.dpr";
+    std::string error;
+    system.WriteFileAtomically(original.string(), source, error);
+    std::vector<double> cliSeconds;
+    std::vector<double> ddSeconds;
+    bool failed = false;
+    for (int i = 0; i < runs; ++i) {
+        system.WriteFileAtomically(project.string(), source, error);
+        auto start = Clock::now();
+        // A network directory in Windows form, where the users' machines look, as on a build machine.
+        failed |= !RunQuietly({cli, "--project", project.string(), "--net-dir", "X:\\apps"});
+        cliSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        failed |= !RunQuietly({"dd", "if=" + original.string(), "of=" + (dir / "Copy.dpr").string(), "bs=1M", "conv=fsync",
+                               "status=none"});
+        ddSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (failed) std::printf("pelimar-cli or dd failed in some run: the figures below are not comparable\n");
+    const double cliMedian = Median(cliSeconds);
+    const double ddMedian = Median(ddSeconds);
+    std::printf("pelimar-cli process, 200,000 lines  %5.1f MB  dd conv=fsync %7.1f ms  pelimar-cli %7.1f ms  cli/dd %.2f"
+                "  (medians of %d, in turns; worst run pair %.2f)\n",
+                static_cast<double>(source.size()) / 1e6, ddMedian * 1e3, cliMedian * 1e3, cliMedian / ddMedian, runs,
+                WorstRatio(cliSeconds, ddSeconds));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::string pattern = (fs::temp_directory_path() / "pelimar-bench-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     const int runs = 7;
@@ -108,6 +175,9 @@ int main() {
     const double markedN = InMemorySeconds(MarkedProject(100000), runs);
     const double marked2N = InMemorySeconds(MarkedProject(200000), runs);
     std::printf("in memory, 400k/200k lines: %.2f   200k/100k marker lines: %.2f   (2.00 is linear)\n", twoN / n, marked2N / markedN);
+
+    const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
+    CompareCli(cli, usual, dir, 15);
 
     fs::remove_all(dir);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "ascii.h"
+#include "pascal_program.h"
 #include "pascal_text.h"
 
 namespace pelimar {
@@ -24,13 +26,6 @@ std::ptrdiff_t FirstAnchor(const Entries& entries, std::string_view anchor) {
     const auto it = std::find_if(entries.begin(), entries.end(),
                                  [&](std::string_view e) { return SameTextIgnoringCase(e, anchor); });
     return it == entries.end() ? kNotFound : it - entries.begin();
-}
-
-// The main block opens at the last "begin": an earlier one belongs to a routine declared ahead of it.
-std::ptrdiff_t LastAnchor(const Entries& entries, std::string_view anchor) {
-    const auto it = std::find_if(entries.rbegin(), entries.rend(),
-                                 [&](std::string_view e) { return SameTextIgnoringCase(e, anchor); });
-    return it == entries.rend() ? kNotFound : (entries.rend() - it) - 1;
 }
 
 // The check inserted at the start of the main block, one string per entry.
@@ -63,15 +58,33 @@ std::array<std::string, 18> StartupCheck(const JobFields& fields) {
     };
 }
 
+// "{*} " and each of the two units the uses clause does not name yet; nothing when it names both.
+std::string UsesEntry(NamedUnits named) {
+    if (named.windows && named.sysUtils) return {};
+    std::string entry = "{*} ";
+    if (!named.windows) entry += "Windows,";
+    if (!named.sysUtils) entry += "SysUtils,";
+    return entry;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    // Room for lines of 16 bytes on average: a source of longer lines never grows the list
+    // (and pages of it that are never written are never touched).
+    lines.reserve(text.size() / 16 + 1);
     const char* const end = text.data() + text.size();
     const char* start = text.data();
+    // Most lines end in LF or CR LF: the next LF is found once and kept while lone CRs end
+    // lines ahead of it, so a file of CRs only is still read in one pass.
+    const auto findLf = [&] { return static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start))); };
+    const char* lf = text.empty() ? nullptr : findLf();
     while (start < end) {
-        const char* stop = start;
-        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        if (lf != nullptr && lf < start) lf = findLf();
+        const char* limit = lf != nullptr ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
+        const char* stop = cr != nullptr ? cr : limit;
         lines.emplace_back(start, static_cast<std::size_t>(stop - start));
         if (stop == end) break;
         start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
@@ -80,65 +93,126 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 bool IsInsertedLine(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string_view::npos && line.substr(first).starts_with(kLineMarker);
+    std::size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    return line.substr(first).starts_with(kLineMarker);
 }
+
+namespace {
+
+// The rewritten text as pieces to be written one after another: views into the source and into
+// the inserted texts held here. Filled in place and never copied, as the views point into it.
+struct Rewrite {
+    std::string header;
+    std::string usesEntry;
+    std::string variables;
+    std::string check;
+    std::vector<std::string_view> pieces;
+    std::string reason;  // a refused source: why
+
+    Rewrite() = default;
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+
+    bool Refuse(std::string why) {
+        reason = std::move(why);
+        return false;
+    }
+    // Text of the source that follows the last piece directly extends it.
+    void AddFromSource(std::string_view text) {
+        if (!pieces.empty() && !sourceRun.empty() && sourceRun.data() + sourceRun.size() == text.data()) {
+            sourceRun = std::string_view(sourceRun.data(), sourceRun.size() + text.size());
+            pieces.back() = sourceRun;
+            return;
+        }
+        pieces.push_back(sourceRun = text);
+    }
+    void Add(std::string_view text) {
+        pieces.push_back(text);
+        sourceRun = {};
+    }
+
+private:
+    std::string_view sourceRun;  // the last piece, when it is a view into the source
+};
 
 // The insertions happen one after another, each at a position found after the previous one,
 // which shifts the lines behind it. None of the inserted texts equals an anchor, so every
-// position is fixed by an original line, and the text is written in one pass: the header first,
-// then each line followed by what lands behind it. A later insertion behind the same line
-// lands ahead of an earlier one.
-std::optional<std::string> RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+// position is fixed by an original line, and the text is laid out in one pass: the header
+// first, then each line followed by what lands behind it. A later insertion behind the same
+// line lands ahead of an earlier one.
+bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
-    if (source.find('\0') != std::string_view::npos) return std::nullopt;
-    if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName) ||
-        !FitsOnOneLine(timeStamp))
-        return std::nullopt;
+    if (source.find('\0') != std::string_view::npos) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
+    if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName))
+        return out.Refuse("a name holds a line break or a NUL byte");
+    if (!FitsOnOneLine(timeStamp)) return out.Refuse("the time stamp holds a line break or a NUL byte");
 
     const bool hasBom = source.starts_with(kUtf8Bom);
     if (hasBom) source.remove_prefix(kUtf8Bom.size());
 
     Entries entries = SplitLines(source);
-    if (entries.empty()) return std::nullopt;
+    if (entries.empty()) return out.Refuse("the file is empty");
 
     if (entries.front().find(kHeaderMark) != std::string_view::npos) {
         entries.erase(entries.begin());
         std::erase_if(entries, IsInsertedLine);
     }
 
-    // Without all three anchors the insertion would land at the top and break the source.
+    // Without its anchors the insertion would land at the top and break the source.
     const std::ptrdiff_t uses = FirstAnchor(entries, "uses");
+    if (uses == kNotFound) return out.Refuse("no line \"uses\"");
     const std::ptrdiff_t resources = FirstAnchor(entries, "{$R *.RES}");
-    const std::ptrdiff_t begin = LastAnchor(entries, "begin");
-    if (uses == kNotFound || resources == kNotFound || begin == kNotFound) return std::nullopt;
+    if (resources == kNotFound) return out.Refuse("no line \"{$R *.RES}\"");
     // The variable block goes one line past the resource directive, which must not be the last.
     const std::ptrdiff_t afterResources = resources + 1;
-    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return std::nullopt;
+    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return out.Refuse("\"{$R *.RES}\" is the last line");
+    const MainBegin main = FindMainBegin(entries);
+    if (main.found == MainBegin::Found::NoFinalEnd) return out.Refuse("no final \"end.\"");
+    if (main.found == MainBegin::Found::NoBegin) return out.Refuse("no \"begin\" pairs with the final \"end.\"");
+    if (!SameTextIgnoringCase(entries[main.line], "begin")) return out.Refuse("no main \"begin\" alone on its line");
+    const auto begin = static_cast<std::ptrdiff_t>(main.line);
 
-    const std::string header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)";
-    const std::string variables = std::string("{*}VAR").append(kLineEnd)
-                                      .append("{*}  Fn : String;").append(kLineEnd)
-                                      .append("{*} TSI : TStartupInfo;").append(kLineEnd)
-                                      .append("{*} TPI : TProcessInformation;");
-    const std::string usesEntry = "{*} Windows,SysUtils,";
-    std::string check;
-    for (const std::string& entry : StartupCheck(fields)) (check += entry) += kLineEnd;
+    (out.header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)") += kLineEnd;
+    out.variables = std::string("{*}VAR").append(kLineEnd)
+                        .append("{*}  Fn : String;").append(kLineEnd)
+                        .append("{*} TSI : TStartupInfo;").append(kLineEnd)
+                        .append("{*} TPI : TProcessInformation;").append(kLineEnd);
+    out.usesEntry = UsesEntry(UnitsNamedInUses(entries, static_cast<std::size_t>(uses)));
+    if (!out.usesEntry.empty()) out.usesEntry += kLineEnd;
+    for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
 
-    std::size_t size = (hasBom ? kUtf8Bom.size() : 0) + header.size() + usesEntry.size() + variables.size() + check.size() +
-                       3 * kLineEnd.size();
-    for (std::string_view entry : entries) size += entry.size() + kLineEnd.size();
+    if (hasBom) out.Add(kUtf8Bom);
+    out.Add(out.header);
+    // A line the source ends with CR LF is one view with its line end; runs of them merge.
+    const char* const sourceEnd = source.data() + source.size();
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(entries.size()); ++i) {
+        const std::string_view entry = entries[static_cast<std::size_t>(i)];
+        const char* const after = entry.data() + entry.size();
+        if (sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n') {
+            out.AddFromSource(std::string_view(entry.data(), entry.size() + 2));
+        } else {
+            out.AddFromSource(entry);
+            out.Add(kLineEnd);
+        }
+        if (i == begin) out.Add(out.check);
+        if (i == afterResources) out.Add(out.variables);
+        if (i == uses && !out.usesEntry.empty()) out.Add(out.usesEntry);
+    }
+    return true;
+}
+
+}  // namespace
+
+RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+    Rewrite rewrite;
+    if (!PlanRewrite(source, fields, timeStamp, rewrite)) return {std::nullopt, std::move(rewrite.reason)};
+    std::size_t size = 0;
+    for (std::string_view piece : rewrite.pieces) size += piece.size();
     std::string text;
     text.reserve(size);
-    if (hasBom) text += kUtf8Bom;
-    (text += header) += kLineEnd;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(entries.size()); ++i) {
-        (text += entries[static_cast<std::size_t>(i)]) += kLineEnd;
-        if (i == begin) text += check;
-        if (i == afterResources) (text += variables) += kLineEnd;
-        if (i == uses) (text += usesEntry) += kLineEnd;
-    }
-    return text;
+    for (std::string_view piece : rewrite.pieces) text += piece;
+    return {std::move(text), {}};
 }
 
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
@@ -146,9 +220,17 @@ StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& 
     std::string error;
     const std::optional<std::string> source = system.ReadWholeFile(path, error);
     if (!source) return StepResult::Failed(fields.ProjectFile + ": " + error);
-    const std::optional<std::string> text = RewriteProject(*source, fields, system.TimeStamp());
-    if (!text) return StepResult::Failed("the source cannot be rewritten safely");
-    if (!system.WriteFileAtomically(path, *text, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    // A UTF-8 source gets the values in UTF-8, so that a non-ASCII path names the same file.
+    JobFields values = fields;
+    if (source->starts_with(kUtf8Bom)) {
+        values.NetDir = system.AnsiToUtf8(fields.NetDir);
+        values.ExeName = system.AnsiToUtf8(fields.ExeName);
+        values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
+    }
+    // Written as pieces: a long source is never copied into a rewritten whole first.
+    Rewrite rewrite;
+    if (!PlanRewrite(*source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
+    if (!system.WritePiecesAtomically(path, rewrite.pieces, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
     return result;

@@ -22,13 +22,19 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Whether a line is one an earlier run inserted: "{*}" after any blanks or tabs.
 bool IsInsertedLine(std::string_view line);
 
-// The rewritten file, or nothing when the source cannot be handled safely (no lines, a NUL
-// byte, a missing anchor, a value that cannot be written on one line). Output lines end CR LF;
-// a leading UTF-8 byte-order mark stays first.
-std::optional<std::string> RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
+struct RewriteResult {
+    std::optional<std::string> text;  // the rewritten file
+    std::string reason;               // no text: why the source cannot be rewritten safely, one line
+};
+
+// The rewritten file, or why the source cannot be handled safely (no lines, a NUL byte, a
+// missing anchor or main block, a value that cannot be written on one line). Output lines end
+// CR LF; a leading UTF-8 byte-order mark stays first. The values are written as they are given.
+RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
 
 // Reads, rewrites and replaces ProjectDir + ProjectFile and, when asked, starts the compiler.
-// On failure the file is as it was.
+// A source that begins with a UTF-8 byte-order mark gets the values converted to UTF-8.
+// On failure the file is as it was and the result says why.
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system);
 
 }  // namespace pelimar

@@ -54,6 +54,16 @@ public:
     // Replaces (or creates) `path` with exactly `content`, all or nothing: on failure the old
     // file is as it was, no temporary file remains, and `error` says why. A read-only file is refused.
     virtual bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) = 0;
+    // The same for a text given in pieces, written one after another, so that a long text need
+    // not be assembled first. By default the pieces are joined and written as one.
+    virtual bool WritePiecesAtomically(const std::string& path, const std::vector<std::string_view>& pieces, std::string& error) {
+        std::size_t size = 0;
+        for (std::string_view piece : pieces) size += piece.size();
+        std::string content;
+        content.reserve(size);
+        for (std::string_view piece : pieces) content += piece;
+        return WriteFileAtomically(path, content, error);
+    }
 
     // 8-bit text in the system's ANSI code page, as UTF-8.
     virtual std::string AnsiToUtf8(const std::string& text) = 0;

@@ -2,8 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "posix_system.h"
@@ -12,16 +15,31 @@ namespace pelimar {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = write(fd, content.data(), content.size());
+// Writes the pieces in order, as many at a time as one writev takes.
+bool WriteAll(int fd, const std::vector<std::string_view>& pieces) {
+    std::size_t next = 0;    // the first piece not yet written in full
+    std::size_t offset = 0;  // how much of it is written
+    std::vector<iovec> batch;
+    while (next < pieces.size()) {
+        batch.clear();
+        for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+            const std::string_view piece = pieces[i].substr(i == next ? offset : 0);
+            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) break;
+        const ssize_t written = writev(fd, batch.data(), static_cast<int>(batch.size()));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return false;
         if (written == 0) {
             errno = ENOSPC;
             return false;
         }
-        content.remove_prefix(static_cast<std::size_t>(written));
+        auto left = static_cast<std::size_t>(written);
+        while (next < pieces.size() && pieces[next].size() - offset <= left) {
+            left -= pieces[next++].size() - offset;
+            offset = 0;
+        }
+        offset += left;
     }
     return true;
 }
@@ -83,7 +101,12 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
 
 // The new text goes to a temporary file beside the target, reaches the disk, and only then
 // takes the target's name: a full disk or a lost share never leaves a truncated file.
-bool PosixSystem::WriteFileAtomically(const std::string& requested, std::string_view content, std::string& error) {
+bool PosixSystem::WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
+    return WritePiecesAtomically(path, {content}, error);
+}
+
+bool PosixSystem::WritePiecesAtomically(const std::string& requested, const std::vector<std::string_view>& content,
+                                        std::string& error) {
     // A link stays a link: its target gets the new text.
     std::string path = requested;
     if (char* resolved = realpath(requested.c_str(), nullptr)) {

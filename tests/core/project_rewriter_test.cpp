@@ -24,9 +24,9 @@ std::string Joined(std::initializer_list<std::string_view> lines, std::string_vi
 }
 
 std::string Rewritten(const std::string& source, const std::string& stamp = "15.12.2026 10:30:00") {
-    const auto text = RewriteProject(source, SalesFields(), stamp);
-    EXPECT_TRUE(text.has_value());
-    return text.value_or("");
+    const RewriteResult result = RewriteProject(source, SalesFields(), stamp);
+    EXPECT_TRUE(result.text.has_value()) << result.reason;
+    return result.text.value_or("");
 }
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -56,35 +56,73 @@ TEST(ProjectRewriter, RewritingAgainKeepsOneInsertionWithTheNewTimeStamp) {
     EXPECT_EQ(WithoutFirstLine(once), WithoutFirstLine(thrice));
 }
 
-TEST(ProjectRewriter, UnhandledSourcesFailAndLeaveTheFileByteIdentical) {
+TEST(ProjectRewriter, RefusedSourcesLeaveTheFileByteIdenticalAndSayWhy) {
+    const std::string head = Joined({"program P;", "uses", "  Forms;", "{$R *.RES}", ""});
     const struct {
         const char* why;
         std::string source;
+        const char* reason;
     } cases[] = {
-        {"empty file", ""},
-        {"no uses line", Joined({"program P;", "uses Forms;", "{$R *.RES}", "", "begin", "end."})},
-        {"no resource line", Joined({"program P;", "uses", "  Forms;", "", "begin", "end."})},
-        {"no begin line", Joined({"program P;", "uses", "  Forms;", "{$R *.RES}", "", "  begin", "end."})},
-        {"resource directive last", Joined({"program P;", "uses", "  Forms;", "begin", "end.", "{$R *.RES}"})},
-        {"NUL byte", Joined({"program P;", "uses", "  Forms;", "{$R *.RES}", "", "begin", "end."}) + std::string(1, '\0') + "tail"},
-        {"UTF-16 text", std::string("\xFF\xFEp\0r\0", 6)},
-        {"only line ends", "\r\n\n\r"},
+        {"empty file", "", "the file is empty"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "the file is empty"},
+        {"no uses line", Joined({"program P;", "uses Forms;", "{$R *.RES}", "", "begin", "end."}), "no line \"uses\""},
+        {"only line ends", "\r\n\n\r", "no line \"uses\""},
+        {"no resource line", Joined({"program P;", "uses", "  Forms;", "", "begin", "end."}), "no line \"{$R *.RES}\""},
+        {"resource directive last", Joined({"program P;", "uses", "  Forms;", "begin", "end.", "{$R *.RES}"}),
+         "\"{$R *.RES}\" is the last line"},
+        {"main begin indented", head + Joined({"  begin", "end."}), "no main \"begin\" alone on its line"},
+        {"main begin with a statement", head + Joined({"begin Run;", "end."}), "no main \"begin\" alone on its line"},
+        {"main begin with a comment", head + Joined({"begin // start", "end."}), "no main \"begin\" alone on its line"},
+        {"main begin after a routine's end on its line", head + Joined({"procedure A;", "begin", "end; begin", "end."}),
+         "no main \"begin\" alone on its line"},
+        {"no end at all", head + Joined({"begin", "  Run;"}), "no final \"end.\""},
+        {"the last end has a semicolon", head + Joined({"begin", "  Run;", "end;"}), "no final \"end.\""},
+        {"end. only in comments and strings", head + Joined({"begin", "  { end. } // end.", "  S := 'end.';", "(* end. *)"}),
+         "no final \"end.\""},
+        {"an unclosed comment hides the end", head + Joined({"begin", "  { note", "end."}), "no final \"end.\""},
+        {"an unclosed (* comment hides the end", head + Joined({"begin", "  (* note *", "end."}), "no final \"end.\""},
+        {"no begin before the end", head + Joined({"  Run;", "end."}), "no \"begin\" pairs with the final \"end.\""},
+        {"the end closes a try", head + Joined({"try", "  Run;", "end."}), "no \"begin\" pairs with the final \"end.\""},
+        {"an escaped identifier is no begin", head + Joined({"&begin", "end."}), "no \"begin\" pairs with the final \"end.\""},
+        {"NUL byte", head + Joined({"begin", "end."}) + std::string(1, '\0') + "tail", "the file holds a NUL byte (not 8-bit text)"},
+        {"UTF-16 text", std::string("\xFF\xFEp\0r\0", 6), "the file holds a NUL byte (not 8-bit text)"},
     };
     for (const auto& c : cases) {
         FakeSystem system;
         system.files[kPath] = c.source;
-        EXPECT_FALSE(ModifyProject(SalesFields(), true, system)) << c.why;
+        const StepResult result = ModifyProject(SalesFields(), true, system);
+        EXPECT_FALSE(result) << c.why;
+        EXPECT_EQ(result.reason, c.reason) << c.why;
         EXPECT_EQ(system.files[kPath], c.source) << c.why;
         EXPECT_TRUE(system.launches.empty()) << c.why;
     }
 }
 
+TEST(ProjectRewriter, ANameThatCannotStandOnOneLineIsRefused) {
+    for (const std::string& bad : {std::string("a\r\nb"), std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
+        for (std::string JobFields::*field : {&JobFields::NetDir, &JobFields::ExeName, &JobFields::UpdateName}) {
+            JobFields fields = SalesFields();
+            fields.*field = bad;
+            FakeSystem system;
+            system.files[kPath] = ReadGolden("usual/Sales.dpr");
+            const StepResult result = ModifyProject(fields, true, system);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(result.reason, "a name holds a line break or a NUL byte");
+            EXPECT_EQ(system.files[kPath], ReadGolden("usual/Sales.dpr"));
+        }
+    }
+}
+
 TEST(ProjectRewriter, MissingOrUnwritableFileFails) {
     FakeSystem system;
-    EXPECT_FALSE(ModifyProject(SalesFields(), false, system));
+    const StepResult missing = ModifyProject(SalesFields(), false, system);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.reason, "Sales.dpr: The system cannot find the file specified");
     system.files[kPath] = ReadGolden("usual/Sales.dpr");
     system.readOnly.insert(kPath);
-    EXPECT_FALSE(ModifyProject(SalesFields(), true, system));
+    const StepResult readOnly = ModifyProject(SalesFields(), true, system);
+    EXPECT_FALSE(readOnly);
+    EXPECT_EQ(readOnly.reason, "Sales.dpr: the file is read-only");
     EXPECT_EQ(system.files[kPath], ReadGolden("usual/Sales.dpr"));
     EXPECT_TRUE(system.launches.empty());
 }
@@ -127,6 +165,7 @@ TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {
 
 TEST(ProjectRewriter, AnchorsIgnoreLetterCaseButNotBlanks) {
     const std::string source = Joined({"program P;", "USES", "  Forms;", "", "{$r *.res}", "", "  begin", "Begin", "  Run;", "END."});
+    // The indented begin opens nothing the final END closes: the main block opens at "Begin".
     const std::vector<std::string_view> lines = SplitLines(Rewritten(source));
     ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[2], "USES");
@@ -151,6 +190,143 @@ TEST(ProjectRewriter, CheckGoesIntoTheMainBlockNotAnEarlierRoutine) {
     EXPECT_GT(at("{*}        End;"), at("procedure Log;"));
 }
 
+// The usual project's text up to its main block, and what the rewriter makes of it.
+std::string UsualHead() {
+    const std::string source = ReadGolden("usual/Sales.dpr");
+    return source.substr(0, source.find("begin\r\n"));
+}
+std::string UsualHeadRewritten() {
+    const std::string expected = ReadGolden("usual/Sales.expected.dpr");
+    return expected.substr(0, expected.find("begin\r\n"));
+}
+// The twenty lines of the check.
+std::string CheckLines() {
+    const std::string expected = ReadGolden("usual/Sales.expected.dpr");
+    const std::size_t from = expected.find("{*}  IF FileAge");
+    return expected.substr(from, expected.find("  Application.Initialize;") - from);
+}
+
+TEST(ProjectRewriter, CheckFollowsTheBeginThatPairsWithTheFinalEnd) {
+    // Each body follows the usual head; `main` is the index of the body line the check must follow.
+    const struct {
+        const char* why;
+        std::vector<std::string_view> body;
+        std::size_t main;
+    } cases[] = {
+        {"usual main block", {"begin", "  Run;", "end."}, 0},
+        {"letter case", {"BEGIN", "  Run;", "End."}, 0},
+        {"unindented begin ... end; after if ... then",
+         {"begin", "  if ParamCount > 0 then", "begin", "  Run;", "end;", "  Done;", "end."}, 0},
+        {"nested blocks at column 0 three deep", {"begin", "if A then", "begin", "if B then", "begin", "end;", "end;", "end."}, 0},
+        {"a begin line inside a brace comment", {"begin", "{", "begin", "}", "  Run;", "end."}, 0},
+        {"a begin line inside a (* *) comment", {"begin", "(*", "begin", "*)", "  Run;", "end."}, 0},
+        {"a begin line after the final end", {"begin", "  Run;", "end.", "begin", "  Old;", "end."}, 0},
+        {"begin and end. in string literals", {"procedure Log;", "begin", "  Writeln('end.');", "  Writeln('it''s begin');", "end;", "",
+                                               "begin", "  Log;", "end."}, 6},
+        {"routines with nested blocks before the main block",
+         {"procedure A;", "begin", "  if X then", "  begin", "    Y;", "  end;", "end;", "", "function B: Integer;", "begin",
+          "  Result := 0;", "end;", "", "begin", "  A;", "end."}, 13},
+        {"a routine whose body opens at column 0 with a nested block",
+         {"procedure A;", "begin", "if X then", "begin", "end;", "end;", "begin", "  A;", "end."}, 6},
+        {"case, try and asm inside the main block",
+         {"begin", "  case X of", "    1: begin Run; end;", "  else", "    Stop;", "  end;", "  try", "    Run;", "  finally",
+          "    Done;", "  end;", "  asm", "    nop", "  end;", "end."}, 0},
+        {"end. in comments before the real one", {"begin", "  { end. }", "  // end.", "  (* end. *)", "  Run;", "end."}, 0},
+        {"a record and a class declared ahead", {"type", "  TPoint = record", "    X, Y: Integer;", "  end;", "  TFoo = class",
+                                                 "    procedure Bar;", "  end;", "", "procedure TFoo.Bar;", "begin", "end;", "",
+                                                 "begin", "  Run;", "end."}, 12},
+        {"a variant record's case ahead", {"type", "  TV = record", "    case Integer of", "      0: (A: Integer);", "  end;",
+                                           "begin", "end."}, 5},
+        {"a comment between end and the dot", {"begin", "  Run;", "end { of Sales } ."}, 0},
+        {"an escaped identifier named end", {"begin", "  Foo.&end := 1;", "end."}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string body;
+        std::string expectedBody;
+        for (std::size_t i = 0; i < c.body.size(); ++i) {
+            (body += c.body[i]) += "\r\n";
+            (expectedBody += c.body[i]) += "\r\n";
+            if (i == c.main) expectedBody += CheckLines();
+        }
+        EXPECT_TRUE(SameBytes(UsualHeadRewritten() + expectedBody, Rewritten(UsualHead() + body))) << c.why;
+    }
+}
+
+TEST(ProjectRewriter, UsesEntryNamesOnlyTheUnitsTheClauseLacks) {
+    const struct {
+        const char* why;
+        std::vector<std::string_view> clause;  // the lines after "uses"
+        const char* entry;                     // nullptr: no entry line
+    } cases[] = {
+        {"neither", {"  Forms;"}, "{*} Windows,SysUtils,"},
+        {"Windows", {"  Windows, Forms;"}, "{*} SysUtils,"},
+        {"SysUtils", {"  Forms,", "  SysUtils;"}, "{*} Windows,"},
+        {"both", {"  Windows,", "  SysUtils,", "  Forms;"}, nullptr},
+        {"both, dotted", {"  Winapi.Windows,", "  System.SysUtils,", "  Vcl.Forms;"}, nullptr},
+        {"both, any letter case", {"  WINDOWS, sysutils, Forms;"}, nullptr},
+        {"dotted, comments inside the name", {"  Winapi . { x } Windows, System.SysUtils;"}, nullptr},
+        {"with in '...'", {"  Windows in 'C:\\RTL\\Windows.pas',", "  Forms;"}, "{*} SysUtils,"},
+        {"comments between entries", {"  Forms, { Windows, }", "  (* SysUtils, *) Main // Windows", "  , SysUtils { last };"},
+         "{*} Windows,"},
+        {"one entry per line with comments after names", {"  Windows, // for the mutex", "  SysUtils, { FileAge }", "  Forms;"},
+         nullptr},
+        {"names in strings and other entries' files", {"  Main in 'Windows.pas',", "  Other in 'SysUtils';"}, "{*} Windows,SysUtils,"},
+        {"names that only begin alike", {"  WindowsX, MySysUtils, Winapi.WindowsEx, System.SysUtils.Extra;"}, "{*} Windows,SysUtils,"},
+        {"other namespaces", {"  Vcl.Windows, Data.SysUtils;"}, "{*} Windows,SysUtils,"},
+        {"the clause ends at its semicolon", {"  Forms;", "const Windows = 1; SysUtils = 2;"}, "{*} Windows,SysUtils,"},
+    };
+    for (const auto& c : cases) {
+        std::string source = "program P;\r\n\r\nuses\r\n";
+        for (std::string_view line : c.clause) (source += line) += "\r\n";
+        source += "\r\n{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
+        const std::string text = Rewritten(source);
+        const std::vector<std::string_view> lines = SplitLines(text);
+        ASSERT_EQ(lines[3], "uses") << c.why;
+        EXPECT_EQ(lines[4], c.entry ? c.entry : c.clause[0]) << c.why;
+        EXPECT_EQ(Count(text, "{*} Windows") + Count(text, "{*} SysUtils"), c.entry ? 1u : 0u) << c.why;
+        EXPECT_EQ(lines.size(), SplitLines(source).size() + 1 + 4 + 20 + (c.entry ? 1 : 0)) << c.why;
+    }
+}
+
+TEST(ProjectRewriter, UsesEntryIsWrittenAgainOnlyWhenTheClauseStillLacksTheUnits) {
+    // Rewriting strips the old entry first: the clause is read without it.
+    const std::string once = Rewritten(Joined({"program P;", "uses", "  Windows, Forms;", "{$R *.RES}", "", "begin", "end."}));
+    const std::string twice = Rewritten(once);
+    EXPECT_EQ(Count(twice, "{*} SysUtils,\r\n"), 1u);
+    EXPECT_EQ(WithoutFirstLine(once), WithoutFirstLine(twice));
+}
+
+TEST(ProjectRewriter, AUtf8SourceGetsTheValuesInUtf8) {
+    JobFields fields = SalesFields();
+    fields.NetDir = "\\\\server\\caf\xE9\\";
+    fields.ExeName = "Ventes\xE9.exe";
+    fields.UpdateName = "Mise\xE0Jour\xE9";
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* why;
+        std::string prefix;
+        std::string netDir, exeName, updateName;
+    } cases[] = {
+        {"with a byte-order mark: UTF-8", bom, "\\\\server\\caf\xC3\xA9\\", "Ventes\xC3\xA9.exe", "Mise\xE0Jour\xC3\xA9"},
+        {"without one: as given", "", fields.NetDir, fields.ExeName, fields.UpdateName},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        system.files[kPath] = c.prefix + ReadGolden("usual/Sales.dpr");
+        ASSERT_TRUE(ModifyProject(fields, true, system)) << c.why;
+        JobFields written = fields;
+        written.NetDir = c.netDir;
+        written.ExeName = c.exeName;
+        written.UpdateName = c.updateName;
+        const auto expected = RewriteProject(ReadGolden("usual/Sales.dpr"), written, system.timeStamp).text;
+        ASSERT_TRUE(expected) << c.why;
+        EXPECT_TRUE(SameBytes(c.prefix + *expected, system.files[kPath])) << c.why;
+        EXPECT_NE(expected->find("IF FileAge('" + c.netDir + c.exeName + "')"), std::string::npos) << c.why;
+        // The compiler is started on the file as it is named, whatever the source's encoding.
+        EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Ventes\xE9.exe", "/Q"}})) << c.why;
+    }
+}
+
 TEST(ProjectRewriter, StripsOnlyLinesThatBeginWithTheMarker) {
     const std::string once = Rewritten(Joined({"program P;", "", "uses", "  Forms; // see {*}", "", "{$R *.RES}", "", "begin", "end."}));
     std::string edited = once;
@@ -173,7 +349,7 @@ TEST(ProjectRewriter, ApostrophesInLiteralsAreDoubled) {
     JobFields fields = SalesFields();
     fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
     fields.UpdateName = "Up'd";
-    const auto text = RewriteProject(ReadGolden("usual/Sales.dpr"), fields, "t");
+    const auto text = RewriteProject(ReadGolden("usual/Sales.dpr"), fields, "t").text;
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("{*}  IF FileAge('\\\\srv\\O''Brien\\apps\\Sales.exe') > FileAge(ParamStr(0)) THEN\r\n"), std::string::npos);
     EXPECT_NE(text->find("{*}            CopyFile('\\\\srv\\O''Brien\\apps\\Up''d.exe',PChar(ExtractFilePath(ParamStr(0))+'Up''d.exe'),False);\r\n"),
@@ -207,26 +383,37 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
             if (same(list[i], anchor)) return static_cast<std::ptrdiff_t>(i);
         return -1;
     };
-    auto last = [&](const char* anchor) -> std::ptrdiff_t {
-        for (std::size_t i = list.size(); i-- > 0;)
-            if (same(list[i], anchor)) return static_cast<std::ptrdiff_t>(i);
-        return -1;
+    // With this alphabet every comment closes on its line and the only block words are the
+    // lines "begin", "BEGIN" and "end.": the main block opens at the nearest begin line above
+    // the first "end." line.
+    auto mainBegin = [&]() -> std::ptrdiff_t {
+        const auto end = std::find(list.begin(), list.end(), "end.");
+        if (end == list.end()) return -1;
+        const auto begin = std::find_if(std::make_reverse_iterator(end), list.rend(),
+                                        [&](const std::string& l) { return same(l, "begin"); });
+        return begin == list.rend() ? -1 : (list.rend() - begin) - 1;
+    };
+    // The uses clause names Windows when its first token after "uses" stands on a line "Windows;".
+    auto windowsNamed = [&](std::ptrdiff_t uses) {
+        for (auto i = static_cast<std::size_t>(uses) + 1; i < list.size(); ++i)
+            if (list[i] != "" && list[i] != "{$R *.RES}" && !list[i].starts_with("(*")) return list[i] == "Windows;";
+        return false;
     };
     auto insert = [&](std::ptrdiff_t at, std::string entry) {
         if (at < 0 || at > static_cast<std::ptrdiff_t>(list.size())) return false;
         list.insert(list.begin() + at, std::move(entry));
         return true;
     };
-    const std::string expected = *RewriteProject(ReadGolden("usual/Sales.dpr"), SalesFields(), stamp);
+    const std::string expected = *RewriteProject(ReadGolden("usual/Sales.dpr"), SalesFields(), stamp).text;
     const std::vector<std::string_view> golden = SplitLines(expected);
     insert(0, std::string(golden[0]));
     const auto a = first("uses");
-    if (a < 0 || !insert(a + 1, std::string(golden[4]))) return std::nullopt;
+    if (a < 0 || !insert(a + 1, windowsNamed(a) ? "{*} SysUtils," : std::string(golden[4]))) return std::nullopt;
     const auto b = first("{$r *.res}");
     if (b < 0 || !insert(b + 2, "{*}VAR") ||
         !insert(b + 3, std::string(golden[11]) + "\r\n" + std::string(golden[12]) + "\r\n" + std::string(golden[13])))
         return std::nullopt;
-    const auto c = last("begin");
+    const auto c = mainBegin();
     if (c < 0) return std::nullopt;
     for (std::size_t i = 0; i < 18; ++i) {
         std::string entry(golden[15 + i + (i == 0 ? 0 : 2)]);
@@ -240,16 +427,16 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
 
 TEST(ProjectRewriter, OnePassWriterAgreesWithLineByLineInsertion) {
     const char* alphabet[] = {"uses", "{$R *.RES}", "begin", "BEGIN", "x", "", "{*} y", "  {*}z",
-                              "(* Lines beginning x *)", "end."};
+                              "(* Lines beginning x *)", "end.", "Windows;"};
     std::uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10u; };
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 11u; };
     int compared = 0;
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 40000; ++round) {
         std::string source;
-        const std::uint32_t length = 1 + next() % 8;
+        const std::uint32_t length = 1 + next() % 8 + next() % 6;
         for (std::uint32_t i = 0; i < length; ++i) (source += alphabet[next()]) += "\n";
         const auto model = ListModel(source, "15.12.2026 10:30:00");
-        const auto actual = RewriteProject(source, SalesFields(), "15.12.2026 10:30:00");
+        const auto actual = RewriteProject(source, SalesFields(), "15.12.2026 10:30:00").text;
         ASSERT_EQ(model.has_value(), actual.has_value()) << source;
         if (model) {
             ASSERT_EQ(*model, *actual) << source;

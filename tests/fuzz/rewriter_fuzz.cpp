@@ -3,9 +3,12 @@
 // They are read against "d.\r\n", so a source that ends the usual way gets the usual fields.
 //
 // For every input it checks what must hold whatever the source looks like: a rewrite succeeds
-// exactly when the source can be handled, a failed step leaves the file byte-identical, and a
-// successful one holds one header and one set of inserted lines in their places with every
-// other line kept in order. Rewriting the result again changes nothing but the time stamp.
+// exactly when the source can be handled, and a refusal gives the reason of the first rule the
+// source breaks; a failed step leaves the file byte-identical; a successful one equals the
+// insertions made one by one into the list of lines, the check after the main block's begin
+// found by this file's own reading of the Pascal, the uses entry naming only the units the
+// clause lacks, so that the rewritten clause names no unit twice. Rewriting the result again
+// changes nothing but the time stamp.
 
 #include <algorithm>
 #include <array>
@@ -125,12 +128,6 @@ std::size_t FirstMatch(const Lines& lines, std::string_view anchor, std::size_t 
     return kNone;
 }
 
-std::size_t LastMatch(const Lines& lines, std::string_view anchor) {
-    for (std::size_t i = lines.size(); i-- > 0;)
-        if (SameIgnoringCase(lines[i], anchor)) return i;
-    return kNone;
-}
-
 std::string Header(const std::string& stamp) { return "(* Lines beginning with {*} were inserted by Pelimar " + stamp + " *)"; }
 
 const Lines kVariables = {"{*}VAR", "{*}  Fn : String;", "{*} TSI : TStartupInfo;", "{*} TPI : TProcessInformation;"};
@@ -161,10 +158,6 @@ Lines Check(const JobFields& f) {
     };
 }
 
-bool Matches(const Lines& lines, std::size_t at, const Lines& block) {
-    return at <= lines.size() && lines.size() - at >= block.size() && std::equal(block.begin(), block.end(), lines.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
 Lines Where(const Lines& lines, bool marked) {
     Lines kept;
     for (const std::string& line : lines)
@@ -193,78 +186,219 @@ Source Read(std::string_view text) {
     return s;
 }
 
-// Whether the rewriter can handle the source: no NUL, fields that fit on a line, all three
-// anchors, and room for the variable block after the resource directive.
-bool Handleable(std::string_view text, const Source& s, const JobFields& f, const std::string& stamp) {
-    if (text.find('\0') != std::string_view::npos) return false;
-    if (!OneLine(f.NetDir) || !OneLine(f.ExeName) || !OneLine(f.UpdateName) || !OneLine(stamp)) return false;
-    const std::size_t resource = FirstMatch(s.kept, "{$R *.RES}");
-    return FirstMatch(s.kept, "uses") != kNone && resource != kNone && LastMatch(s.kept, "begin") != kNone &&
-           resource + 1 < s.kept.size();
+// Pascal as the rewriter must read it, written out over the whole text at once (the core reads
+// line by line): `{ }`, `(* *)` and `//` comments, string literals that end with their line,
+// words in any letter case, `&word` never a reserved word.
+struct Token {
+    char kind;         // 'w' word (in lower case), 's' symbol, 'o' anything else
+    std::string text;  // words and symbols
+    std::size_t line;
+};
+
+bool WordChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+}
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<Token> Tokens(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) (text += line) += '\n';
+    std::vector<Token> tokens;
+    std::size_t line = 0;
+    std::size_t i = 0;
+    const auto skipTo = [&](std::size_t to) {
+        for (; i < to; ++i)
+            if (text[i] == '\n') ++line;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\n' || static_cast<unsigned char>(c) <= ' ') {
+            skipTo(i + 1);
+        } else if (c == '{') {
+            const std::size_t close = text.find('}', i + 1);
+            skipTo(close == std::string::npos ? text.size() : close + 1);
+        } else if (c == '(' && next == '*') {
+            const std::size_t close = text.find("*)", i + 2);
+            skipTo(close == std::string::npos ? text.size() : close + 2);
+        } else if (c == '/' && next == '/') {
+            i = text.find('\n', i);
+        } else if (c == '\'') {
+            std::size_t j = i + 1;
+            while (text[j] != '\n') {
+                if (text[j] == '\'' && text[j + 1] == '\'') {
+                    j += 2;
+                } else if (text[j++] == '\'') {
+                    break;
+                }
+            }
+            tokens.push_back({'o', "", line});
+            i = j;
+        } else if ((WordChar(c) && !Digit(c)) || (c == '&' && WordChar(next) && !Digit(next))) {
+            std::size_t j = i + 1;
+            while (WordChar(text[j])) ++j;
+            std::string word = text.substr(i, j - i);
+            for (char& w : word) w = static_cast<char>(std::tolower(static_cast<unsigned char>(w)));
+            tokens.push_back({'w', word, line});
+            i = j;
+        } else if (Digit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && WordChar(next))) {
+            std::size_t j = i + 1;
+            while (WordChar(text[j])) ++j;
+            tokens.push_back({'o', "", line});
+            i = j;
+        } else {
+            tokens.push_back({'s', std::string(1, c), line});
+            ++i;
+        }
+    }
+    return tokens;
 }
 
-// The output's shape, checked against the source it came from.
-void CheckRewritten(const Source& s, const std::string& out, const JobFields& f, const std::string& stamp) {
-    std::string_view body = out;
-    CHECK(body.starts_with(kBom) == s.bom);
-    if (s.bom) body.remove_prefix(kBom.size());
-    CHECK(body.ends_with("\r\n"));
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '\r') CHECK(i + 1 < body.size() && body[i + 1] == '\n');
-        if (body[i] == '\n') CHECK(i > 0 && body[i - 1] == '\r');
+bool IsWordToken(const Token& t, const char* word) { return t.kind == 'w' && t.text == word; }
+
+// The main block's begin: the one that pairs with the first `end` followed by `.`.
+struct Main {
+    const char* refusal = nullptr;
+    std::size_t line = 0;
+};
+Main MainBegin(const Lines& lines) {
+    const std::vector<Token> t = Tokens(lines);
+    std::size_t end = 0;
+    while (end + 1 < t.size() && !(IsWordToken(t[end], "end") && t[end + 1].kind == 's' && t[end + 1].text == ".")) ++end;
+    if (end + 1 >= t.size()) return {"no final \"end.\"", 0};
+    int depth = 0;
+    for (std::size_t i = end + 1; i-- > 0;) {
+        if (IsWordToken(t[i], "end")) ++depth;
+        if (IsWordToken(t[i], "begin") || IsWordToken(t[i], "case") || IsWordToken(t[i], "try") || IsWordToken(t[i], "asm")) {
+            if (--depth == 0) {
+                if (IsWordToken(t[i], "begin")) return {nullptr, t[i].line};
+                break;
+            }
+        }
     }
+    return {"no \"begin\" pairs with the final \"end.\"", 0};
+}
+
+// How often the uses clause starting on line `uses` names Windows and SysUtils.
+struct Named {
+    bool clause = false;  // the line holds the word uses, outside comments
+    int windows = 0;
+    int sysUtils = 0;
+};
+Named NamedInUses(const Lines& lines, std::size_t uses) {
+    const std::vector<Token> t = Tokens(lines);
+    std::size_t i = 0;
+    while (i < t.size() && t[i].line < uses) ++i;
+    Named named;
+    if (i == t.size() || t[i].line != uses || !IsWordToken(t[i], "uses")) return named;
+    named.clause = true;
+    for (++i; i <= t.size(); ++i) {
+        std::string name;
+        for (std::size_t j = i; j < t.size() && t[j].kind == ((j - i) % 2 == 0 ? 'w' : 's') && ((j - i) % 2 == 0 || t[j].text == ".");
+             ++j)
+            name += t[j].text;
+        if (name.ends_with(".")) name.pop_back();
+        named.windows += name == "windows" || name == "winapi.windows";
+        named.sysUtils += name == "sysutils" || name == "system.sysutils";
+        while (i < t.size() && !(t[i].kind == 's' && (t[i].text == "," || t[i].text == ";"))) ++i;
+        if (i == t.size() || t[i].text == ";") break;
+    }
+    return named;
+}
+
+// What the rewrite must give: the refusal of the first rule the source breaks, or the text.
+struct Expected {
+    std::string reason;
+    std::optional<std::string> text;
+};
+Expected Expect(std::string_view text, const Source& s, const JobFields& f, const std::string& stamp) {
+    if (text.find('\0') != std::string_view::npos) return {"the file holds a NUL byte (not 8-bit text)", {}};
+    if (!OneLine(f.NetDir) || !OneLine(f.ExeName) || !OneLine(f.UpdateName)) return {"a name holds a line break or a NUL byte", {}};
+    if (!OneLine(stamp)) return {"the time stamp holds a line break or a NUL byte", {}};
+    if (s.lines.empty()) return {"the file is empty", {}};
+    const std::size_t uses = FirstMatch(s.kept, "uses");
+    if (uses == kNone) return {"no line \"uses\"", {}};
+    const std::size_t resources = FirstMatch(s.kept, "{$R *.RES}");
+    if (resources == kNone) return {"no line \"{$R *.RES}\"", {}};
+    if (resources + 1 == s.kept.size()) return {"\"{$R *.RES}\" is the last line", {}};
+    const Main main = MainBegin(s.kept);
+    if (main.refusal != nullptr) return {main.refusal, {}};
+    if (!SameIgnoringCase(s.kept[main.line], "begin")) return {"no main \"begin\" alone on its line", {}};
+
+    // The list of lines, each kept one tagged with its index, edited one insertion after another.
+    std::vector<std::pair<std::string, std::size_t>> list;
+    for (std::size_t i = 0; i < s.kept.size(); ++i) list.emplace_back(s.kept[i], i);
+    const auto insert = [&](std::size_t at, const Lines& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + i), {lines[i], kNone});
+    };
+    const auto position = [&](std::size_t keptIndex) {
+        std::size_t at = 0;
+        while (list[at].second != keptIndex) ++at;
+        return at;
+    };
+    insert(0, {Header(stamp)});
+    const Named named = NamedInUses(s.kept, uses);
+    std::string entry = "{*} ";
+    if (named.windows == 0) entry += "Windows,";
+    if (named.sysUtils == 0) entry += "SysUtils,";
+    if (entry.size() > 4) insert(position(uses) + 1, {entry});
+    insert(position(resources) + 2, kVariables);
+    insert(position(main.line) + 1, Check(f));
+
+    std::string out = s.bom ? std::string(kBom) : std::string();
+    for (const auto& line : list) (out += line.first) += "\r\n";
+    return {"", out};
+}
+
+// The output's reading of its own uses clause: a unit the source named at most once is named
+// once. Not checked where the line "uses" starts no clause in the source (it lies in a comment,
+// which an inserted "{*}" may close), nor for a time stamp that closes the header's comment.
+void CheckUsesClause(const Source& s, const std::string& out, const std::string& stamp) {
+    const std::size_t uses = FirstMatch(s.kept, "uses");
+    const Named before = NamedInUses(s.kept, uses);
+    if (!before.clause || before.windows > 1 || before.sysUtils > 1 || stamp.find("*)") != std::string::npos) return;
+    std::string_view body = out;
+    if (s.bom) body.remove_prefix(kBom.size());
     const Lines lines = SplitAnyEnds(body);
-    CHECK(!lines.empty() && lines.front() == Header(stamp));
-    const Lines rest(lines.begin() + 1, lines.end());
-
-    // Every line that was not inserted survives, in order; the inserted ones are there once.
-    CHECK(Where(rest, false) == Where(s.kept, false));
-    const Lines check = Check(f);
-    Lines inserted = Where(s.kept, true);
-    inserted.push_back("{*} Windows,SysUtils,");
-    inserted.insert(inserted.end(), kVariables.begin(), kVariables.end());
-    inserted.insert(inserted.end(), check.begin(), check.end());
-    Lines found = Where(rest, true);
-    std::sort(inserted.begin(), inserted.end());
-    std::sort(found.begin(), found.end());
-    CHECK(found == inserted);
-
-    // The check follows the main block's "begin" directly.
-    const std::size_t c = LastMatch(lines, "begin");
-    CHECK(c != kNone && Matches(lines, c + 1, check));
-    // The variable block sits one line after the resource directive, unless the check pushed it down.
-    const std::size_t b = FirstMatch(lines, "{$R *.RES}");
-    CHECK(b != kNone);
-    const std::size_t var = c == b + 1 ? b + 2 + check.size() : b + 2;
-    CHECK(Matches(lines, var, kVariables));
-    // The uses entry follows "uses", unless the variable block came in between.
-    const std::size_t a = FirstMatch(lines, "uses");
-    CHECK(a != kNone);
-    CHECK(Matches(lines, a == b + 1 ? a + 1 + kVariables.size() : a + 1, {"{*} Windows,SysUtils,"}));
+    const Named after = NamedInUses(lines, FirstMatch(lines, "uses"));
+    CHECK(after.windows <= 1 && after.sysUtils <= 1);
 }
 
 // One rewrite, in memory and through ModifyProject on a fake disk, with every check applied.
 std::optional<std::string> Rewrite(const std::string& text, const JobFields& f, const std::string& stamp) {
     const Source s = Read(text);
-    const std::optional<std::string> out = pelimar::RewriteProject(text, f, stamp);
-    CHECK(out.has_value() == Handleable(text, s, f, stamp));
+    const pelimar::RewriteResult result = pelimar::RewriteProject(text, f, stamp);
+    const Expected expected = Expect(text, s, f, stamp);
+    CHECK(result.text == expected.text);
+    CHECK(result.reason == expected.reason);
 
+    // ModifyProject writes the values in UTF-8 into a source that begins with a byte-order mark.
     FakeSystem disk;
+    JobFields written = f;
+    if (s.bom) {
+        written.NetDir = disk.AnsiToUtf8(f.NetDir);
+        written.ExeName = disk.AnsiToUtf8(f.ExeName);
+        written.UpdateName = disk.AnsiToUtf8(f.UpdateName);
+    }
+    const pelimar::RewriteResult onDisk = pelimar::RewriteProject(text, written, stamp);
     const std::string path = f.ProjectDir + f.ProjectFile;
     disk.files[path] = text;
     disk.timeStamp = stamp;
-    const bool modified = pelimar::ModifyProject(f, true, disk).ok;
-    CHECK(modified == out.has_value());
+    const pelimar::StepResult step = pelimar::ModifyProject(f, true, disk);
+    CHECK(step.ok == onDisk.text.has_value());
     CHECK(disk.files.size() == 1);
-    if (!out) {
+    if (!step.ok) {
+        CHECK(step.reason == onDisk.reason);
         CHECK(disk.files[path] == text);
         CHECK(disk.launches.empty());
-        return std::nullopt;
+    } else {
+        CHECK(disk.files[path] == *onDisk.text);
+        CHECK(disk.launches == (std::vector<Launch>{{f.ProjectDir + f.ExeName, "/Q"}}));
     }
-    CHECK(disk.files[path] == *out);
-    CHECK(disk.launches == (std::vector<Launch>{{f.ProjectDir + f.ExeName, "/Q"}}));
-    CheckRewritten(s, *out, f, stamp);
-    return out;
+    if (result.text) CheckUsesClause(s, *result.text, stamp);
+    return result.text;
 }
 
 std::string WithStamp(const std::string& text, const std::string& from, const std::string& to) {

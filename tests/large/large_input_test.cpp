@@ -89,6 +89,38 @@ void ExpectModifyProjectAgrees(const std::string& source, const std::optional<st
     EXPECT_TRUE(disk.files[path] == rewritten.value_or(source));
 }
 
+TEST(LargeInput, PiecesReachTheDiskInOrder) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(std::to_string(i) + (i % 7 == 0 ? "" : ","));
+    const std::string big(3'000'000, 'b');
+    const struct {
+        const char* why;
+        std::vector<std::string_view> pieces;
+    } cases[] = {
+        {"none", {}},
+        {"one empty", {""}},
+        {"empty ones between", {"", "a", "", "", "bc", ""}},
+        {"more than one write takes", std::vector<std::string_view>(many.begin(), many.end())},
+        {"large ones among small ones", {"x", big, "y", big, ""}},
+    };
+    std::random_device random;
+    const fs::path folder = fs::temp_directory_path() / ("pelimar-pieces-" + std::to_string(random()));
+    fs::create_directories(folder);
+    const std::string file = (folder / "Sales.dpr").string();
+    NativeSystem system;
+    for (const auto& c : cases) {
+        std::string expected;
+        for (std::string_view piece : c.pieces) expected += piece;
+        std::string error;
+        ASSERT_TRUE(system.WritePiecesAtomically(file, c.pieces, error)) << c.why << ": " << error;
+        EXPECT_TRUE(SameBytes(expected, system.ReadWholeFile(file, error).value_or("(unreadable)"))) << c.why;
+    }
+    const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
 TEST(LargeInput, FiftyMegabyteProjectThroughTheFileSystem) {
     // Lone LF line ends in the bulk, so reading and normalising are exercised at size as well.
     const std::string statement = "  Total := Total + Ledger.Next(Total);";
@@ -129,7 +161,7 @@ TEST(LargeInput, TenMegabyteLines) {
          huge + "\r\n" + Source().substr(0, Source().size() - 2), std::string(Expected()).insert(Expected().find('\n') + 1, huge + "\r\n")},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp);
+        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp).text;
         ASSERT_EQ(out.has_value(), c.expected.has_value()) << c.why;
         if (out) {
             EXPECT_TRUE(SameBytes(*c.expected, *out)) << c.why;
@@ -151,7 +183,7 @@ TEST(LargeInput, OnlyLineEndsFailCleanly) {
         {"one CR", "\r"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(RewriteProject(c.source, SalesFields(), kStamp).has_value()) << c.why;
+        EXPECT_FALSE(RewriteProject(c.source, SalesFields(), kStamp).text.has_value()) << c.why;
         ExpectModifyProjectAgrees(c.source, std::nullopt);
     }
 }
@@ -168,7 +200,7 @@ TEST(LargeInput, EveryLineEndStyleAtSizeIsWrittenBackAsCrLf) {
         {"CR LF", grown.source},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp);
+        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp).text;
         ASSERT_TRUE(out.has_value()) << c.why;
         EXPECT_TRUE(SameBytes(grown.expected, *out)) << c.why;
     }
@@ -177,29 +209,41 @@ TEST(LargeInput, EveryLineEndStyleAtSizeIsWrittenBackAsCrLf) {
 TEST(LargeInput, CrBeforeCrLfIsAnEmptyLine) {
     const std::string source = Repeat("\r\r\n", 1'000'000);
     EXPECT_EQ(SplitLines(source).size(), 2'000'000u);
-    EXPECT_FALSE(RewriteProject(source, SalesFields(), kStamp).has_value());
+    EXPECT_FALSE(RewriteProject(source, SalesFields(), kStamp).text.has_value());
 }
 
-TEST(LargeInput, EveryLineBegin) {
-    const std::string begins = Repeat("begin\r\n", 1'000'000);
+TEST(LargeInput, AMillionBlocks) {
     const std::string head = "program Sales;\r\n\r\nuses\r\n  Forms;\r\n\r\n{$R *.RES}\r\n\r\n";
-    // The check follows the last "begin": the main block is the last one opened.
     const std::string check = Expected().substr(Expected().find("{*}  IF FileAge"),
                                                 Expected().find("  Application.Initialize;") - Expected().find("{*}  IF FileAge"));
     const std::string expectedHead = "(* Lines beginning with {*} were inserted by Pelimar " + kStamp +
                                      " *)\r\nprogram Sales;\r\n\r\nuses\r\n{*} Windows,SysUtils,\r\n  Forms;\r\n\r\n{$R *.RES}\r\n\r\n"
                                      "{*}VAR\r\n{*}  Fn : String;\r\n{*} TSI : TStartupInfo;\r\n{*} TPI : TProcessInformation;\r\n";
+    const std::string begins = Repeat("begin\r\n", 1'000'000);
+    const std::string ends = Repeat("end;\r\n", 1'000'000);
+    const std::string routines = Repeat("procedure P;\r\nbegin\r\nif X then\r\nbegin\r\nend;\r\nend;\r\n", 200'000);
+    const std::string statements = Repeat("if X then\r\nbegin\r\n  case Y of 1: Z; end;\r\nend;\r\n", 250'000);
+    const std::string comments = Repeat("{ end. }\r\n(* begin\r\nend. *)\r\n// end.\r\n", 300'000);
     const struct {
         const char* why;
         std::string source;
         std::optional<std::string> expected;
     } cases[] = {
         {"nothing but begin", begins, std::nullopt},
-        {"begin under a usual head", head + begins + "end.\r\n", expectedHead + begins + check + "end.\r\n"},
-        {"begin under a usual head, last line", head + begins, expectedHead + begins + check},
+        {"a million begins and no end", head + begins, std::nullopt},
+        {"a million begins, the last closed by the final end", head + begins + "end.\r\n", expectedHead + begins + check + "end.\r\n"},
+        {"a million nested blocks inside the main block", head + "begin\r\n" + begins + ends + "end.\r\n",
+         expectedHead + "begin\r\n" + check + begins + ends + "end.\r\n"},
+        {"200,000 routines ahead of the main block", head + routines + "begin\r\nend.\r\n",
+         expectedHead + routines + "begin\r\n" + check + "end.\r\n"},
+        {"a million lines of blocks at column 0 in the main block", head + "begin\r\n" + statements + "end.\r\n",
+         expectedHead + "begin\r\n" + check + statements + "end.\r\n"},
+        {"a million lines of comments holding end. and begin", head + "begin\r\n" + comments + "end.\r\n",
+         expectedHead + "begin\r\n" + check + comments + "end.\r\n"},
+        {"a comment left open over a million lines", head + "begin\r\n{\r\n" + begins + "end.\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp);
+        const std::optional<std::string> out = RewriteProject(c.source, SalesFields(), kStamp).text;
         ASSERT_EQ(out.has_value(), c.expected.has_value()) << c.why;
         if (out) {
             EXPECT_TRUE(SameBytes(*c.expected, *out)) << c.why;
@@ -207,10 +251,29 @@ TEST(LargeInput, EveryLineBegin) {
     }
 }
 
+TEST(LargeInput, AUsesClauseOfAMillionLines) {
+    const std::string units = Repeat("  Unit1 in 'Unit1.pas' { Windows },\r\n  // SysUtils,\r\n", 500'000);
+    const struct {
+        const char* why;
+        std::string clause;
+        const char* entry;
+    } cases[] = {
+        {"naming neither", units + "  Forms;\r\n", "{*} Windows,SysUtils,\r\n"},
+        {"naming both at its end", units + "  Winapi.Windows, System.SysUtils;\r\n", ""},
+        {"never ended: it runs to the end of the file", units, "{*} Windows,SysUtils,\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = "program Sales;\r\nuses\r\n" + c.clause + "{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
+        const std::optional<std::string> out = RewriteProject(source, SalesFields(), kStamp).text;
+        ASSERT_TRUE(out.has_value()) << c.why;
+        EXPECT_NE(out->find("\r\nuses\r\n" + std::string(c.entry) + "  Unit1 in"), std::string::npos) << c.why;
+    }
+}
+
 TEST(LargeInput, AMillionEarlierInsertedLinesAreStripped) {
     const std::string stale = Repeat("{*} stale\r\n", 500'000) + Repeat("  \t{*}stale too\n", 500'000);
     const std::string source = InsertedBefore(Expected(), "  Application.Run;", stale);
-    const std::optional<std::string> out = RewriteProject(source, SalesFields(), kStamp);
+    const std::optional<std::string> out = RewriteProject(source, SalesFields(), kStamp).text;
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(SameBytes(Expected(), *out));
 }

@@ -211,4 +211,9 @@ run_all_scenarios() {
   local procedure_tail=$'\nSales closing'
   run_scenario "6 a procedure before the main block" scenario_variant SalesWithProcedure.dpr net 1 crlf Update "$procedure_tail"
   run_scenario "an update program named other than Update" scenario_variant Sales.dpr net 1 crlf Sales_Upd2 ''
+  run_scenario "a uses clause that already names Windows and SysUtils" \
+    scenario_variant SalesNamingUnits.dpr net 2 crlf Update ''
+  local nested_tail=$'\nSales nested block'
+  run_scenario "a block at column 0 inside the main block" \
+    scenario_variant SalesNestedBlock.dpr net 1 crlf Update "$nested_tail"
 }

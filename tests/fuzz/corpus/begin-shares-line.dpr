@@ -1,0 +1,9 @@
+program Sales;
+
+uses
+  Forms;
+
+{$R *.RES}
+
+begin Application.Run;
+end.
