@@ -103,10 +103,8 @@ TEST(LargeInput, PiecesReachTheDiskInOrder) {
         {"more than one write takes", std::vector<std::string_view>(many.begin(), many.end())},
         {"large ones among small ones", {"x", big, "y", big, ""}},
     };
-    std::random_device random;
-    const fs::path folder = fs::temp_directory_path() / ("pelimar-pieces-" + std::to_string(random()));
-    fs::create_directories(folder);
-    const std::string file = (folder / "Sales.dpr").string();
+    const TempFolder folder;
+    const std::string file = folder / "Sales.dpr";
     NativeSystem system;
     for (const auto& c : cases) {
         std::string expected;
@@ -115,10 +113,7 @@ TEST(LargeInput, PiecesReachTheDiskInOrder) {
         ASSERT_TRUE(system.WritePiecesAtomically(file, c.pieces, error)) << c.why << ": " << error;
         EXPECT_TRUE(SameBytes(expected, system.ReadWholeFile(file, error).value_or("(unreadable)"))) << c.why;
     }
-    const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"Sales.dpr"}) << "a temporary file was left behind";
 }
 
 TEST(LargeInput, FiftyMegabyteProjectThroughTheFileSystem) {
