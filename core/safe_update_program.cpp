@@ -1,6 +1,7 @@
 #include "safe_update_program.h"
 
 #include "pascal_text.h"
+#include "update_program_lines.h"
 
 namespace pelimar {
 
@@ -9,14 +10,6 @@ std::string SafeUpdateProgramText(const std::string& programName, const JobField
     const std::string net = InLiteral(fields.NetDir);
     const std::string exe = InLiteral(fields.ExeName);
     const std::string lines[] = {
-        "{created " + timeStamp + " by Pelimar}",
-        "program " + programName + ";",
-        "",
-        "uses",
-        "  Forms,",
-        "  SysUtils,",
-        "  Windows;",
-        "",
         "{ Fetches the new program beside the old one and swaps the two by renaming:",
         "  a copy that fails half way leaves the user's program as it was. }",
         "",
@@ -109,12 +102,7 @@ std::string SafeUpdateProgramText(const std::string& programName, const JobField
         "  Application.Run;",
         "end.",
     };
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += kLineEnd;
-    }
-    return text;
+    return UpdateProgramHead(programName, timeStamp) + JoinedLines(lines);
 }
 
 }  // namespace pelimar

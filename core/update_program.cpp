@@ -2,6 +2,7 @@
 
 #include "pascal_text.h"
 #include "safe_update_program.h"
+#include "update_program_lines.h"
 
 namespace pelimar {
 
@@ -9,14 +10,6 @@ std::string UpdateProgramText(const std::string& programName, const JobFields& f
     const std::string net = InLiteral(fields.NetDir);
     const std::string exe = InLiteral(fields.ExeName);
     const std::string lines[] = {
-        "{created " + timeStamp + " by Pelimar}",
-        "program " + programName + ";",
-        "",
-        "uses",
-        "  Forms,",
-        "  SysUtils,",
-        "  Windows;",
-        "",
         "Var",
         "  Fn  : String;",
         "  TSI : TStartupInfo;",
@@ -41,12 +34,7 @@ std::string UpdateProgramText(const std::string& programName, const JobFields& f
         "  Application.Run;",
         "end.",
     };
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += kLineEnd;
-    }
-    return text;
+    return UpdateProgramHead(programName, timeStamp) + JoinedLines(lines);
 }
 
 std::string UpdateProgramPath(const JobFields& fields) {

@@ -1,0 +1,16 @@
+#pragma once
+// What the default and the safe update program write alike.
+
+#include <span>
+#include <string>
+
+namespace pelimar {
+
+// The lines both update programs begin with: the "{created … by Pelimar}" line that marks the
+// file as written by Pelimar, the program line and the uses clause, then a blank line.
+std::string UpdateProgramHead(const std::string& programName, const std::string& timeStamp);
+
+// `lines`, each ended with the generated line end.
+std::string JoinedLines(std::span<const std::string> lines);
+
+}  // namespace pelimar
