@@ -14,6 +14,20 @@ using testing::Launch;
 
 using testing::SalesFields;
 
+// Names holding apostrophes, which the texts double inside Pascal literals and nowhere else.
+JobFields FieldsWithApostrophes() {
+    JobFields fields = SalesFields();
+    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
+    fields.ExeName = "It's.exe";
+    fields.UpdateName = "Up'd";
+    return fields;
+}
+
+// Each of `parts` stands somewhere in `text`.
+void ExpectContainsEach(const std::string& text, std::initializer_list<const char*> parts) {
+    for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
 TEST(UpdateProgram, MatchesGoldenFileByteForByte) {
     FakeSystem system;
     ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system));
@@ -93,16 +107,13 @@ TEST(UpdateProgram, RunsAtDifferentTimesDifferOnlyInTheFirstLine) {
 }
 
 TEST(UpdateProgram, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
-    JobFields fields = SalesFields();
-    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
-    fields.ExeName = "It's.exe";
-    fields.UpdateName = "Up'd";
-    const std::string text = UpdateProgramText(fields.UpdateName, fields, "t");
-    EXPECT_NE(text.find("program Up'd;\r\n"), std::string::npos);
-    EXPECT_NE(text.find("  IF CopyFile('\\\\srv\\O''Brien\\apps\\It''s.exe',PChar(ExtractFilePath(ParamStr(0))+'It''s.exe'),False) THEN\r\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("      Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n"), std::string::npos);
-    EXPECT_NE(text.find("'Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n"), std::string::npos);
+    const JobFields fields = FieldsWithApostrophes();
+    ExpectContainsEach(UpdateProgramText(fields.UpdateName, fields, "t"), {
+        "program Up'd;\r\n",
+        "  IF CopyFile('\\\\srv\\O''Brien\\apps\\It''s.exe',PChar(ExtractFilePath(ParamStr(0))+'It''s.exe'),False) THEN\r\n",
+        "      Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
+        "'Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
+    });
 }
 
 TEST(UpdateProgram, FailsWithoutLaunchingWhenTheFileCannotBeWritten) {
@@ -186,18 +197,13 @@ TEST(SafeUpdateProgram, StartsLikeTheDefaultText) {
 }
 
 TEST(SafeUpdateProgram, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
-    JobFields fields = SalesFields();
-    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
-    fields.ExeName = "It's.exe";
-    fields.UpdateName = "Up'd";
-    const std::string text = SafeUpdateProgramText(fields.UpdateName, fields, "t");
-    const char* const lines[] = {
+    const JobFields fields = FieldsWithApostrophes();
+    ExpectContainsEach(SafeUpdateProgramText(fields.UpdateName, fields, "t"), {
         "program Up'd;\r\n",
         "  Source := '\\\\srv\\O''Brien\\apps\\It''s.exe';\r\n",
         "  Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
         "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
-    };
-    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    });
 }
 
 // Switching between the two texts from one run to the next replaces the file each time;
