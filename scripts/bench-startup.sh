@@ -18,38 +18,22 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
 cmake --build "$build" --target Pelimar bare_window bare_window_manifest start_timer >/dev/null
 
-export WINEPREFIX="$root/build/bench-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+use_wine_prefix "$root/build/bench-prefix"
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
 
-xvfb_pid=
 # The prefix is the benchmark's alone, so ending its Wine server ends only what we started.
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
-export DISPLAY=:$display_number
-lock=/tmp/.X$display_number-lock
-if [ -e "$lock" ] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
-  rm -f "$lock" "/tmp/.X11-unix/X$display_number"
-fi
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb $DISPLAY did not start" >&2; exit 1; }
+start_xvfb "$display_number" 1280x1024x24 || { echo "Xvfb $DISPLAY did not start" >&2; exit 1; }
 
 # The Wine session (server, services, desktop) is up before the first timed start, as it is on
 # Windows; each timed start then pays for the program and its DLLs only.
 wineserver -p </dev/null >/dev/null 2>&1 || true  # already running: as good
 "$wine64" wineboot </dev/null >/dev/null 2>&1
 
-# Wine's Z: drive is the Linux root.
-windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 if ! times=$("$wine64" "$build/bench/start_timer.exe" "$rounds" \
   "$(windows_path "$build/bench/bare_window.exe")" "Bare window" "" \
   "$(windows_path "$build/bench/bare_window_manifest.exe")" "Bare window, manifest" "Bare window, manifest" \

@@ -28,10 +28,9 @@ finish() {
 version=$(sed -nE 's/^project\(Pelimar VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { fail "the project's version in CMakeLists.txt"; finish; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelimar-package.XXXXXX")
-xvfb_pid=
 cleanup() {
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,27 +90,11 @@ if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   finish
 fi
 
-export WINEPREFIX="$root/build/package-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+use_wine_prefix "$root/build/package-prefix"
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX" || { fail "set up the Wine prefix"; finish; }
-export DISPLAY=:$display_number
-lock=/tmp/.X$display_number-lock
-if [ -e "$lock" ] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
-  rm -f "$lock" "/tmp/.X11-unix/X$display_number"
-fi
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { fail "Xvfb $DISPLAY starts"; finish; }
+start_xvfb "$display_number" 1024x768x24 || { fail "Xvfb $DISPLAY starts"; finish; }
 wineserver -p </dev/null >/dev/null 2>&1 || true
 "$wine64" wineboot </dev/null >/dev/null 2>&1
-
-# Wine's Z: drive is the Linux root.
-windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 result=$(cd "$folder" && "$wine64" "$build/tests/package/package_window_check.exe" "$(windows_path "$folder/Pelimar.exe")" </dev/null 2>&1 | tr -d '\r')
 echo "$result"

@@ -29,37 +29,20 @@ x86_64_built=$((failed == 0))
 "$root/scripts/build-windows.sh" i686 || failed=$((failed + 1))
 [ "$x86_64_built" -eq 1 ] || finish
 
-export WINEDEBUG=-all
 # A prefix of our own, so other suites' Wine sessions (and their displays) do not meet ours.
-export WINEPREFIX="$root/build/wine64-prefix"
-# No offers to install Mono or Gecko: nothing here needs them, and their dialogs would wait.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+use_wine_prefix "$root/build/wine64-prefix"
 
-xvfb_pid=
 session_pid=
 # The prefix is ours alone, so ending its Wine server ends only what this run started.
 cleanup() {
   [ -z "$session_pid" ] || kill "$session_pid" 2>/dev/null
   wineserver -k 2>/dev/null
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-export DISPLAY=:$display_number
-if ! xdpyinfo >/dev/null 2>&1; then
-  lock=/tmp/.X$display_number-lock
-  if [ -e "$lock" ] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
-    rm -f "$lock" "/tmp/.X11-unix/X$display_number"
-  fi
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb $DISPLAY did not start" >&2; failed=$((failed + 1)); finish; }
-fi
+start_xvfb "$display_number" 1280x1024x24 || { echo "Xvfb $DISPLAY did not start" >&2; failed=$((failed + 1)); finish; }
 
 # The prefix is made on first use (some seconds). One session then serves every test program;
 # each would otherwise start Wine's services and desktop again, and those would inherit the
