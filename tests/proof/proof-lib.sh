@@ -117,6 +117,21 @@ clear_machines() {
   rm -rf "${user_dir:?}"/* "${net_dir:?}"/*
 }
 
+# use_built_project NAME USER_DIR
+# The programs build_release made for project NAME, in v1, v2 and update_exe, with USER_DIR
+# as the user's folder and NAME/net as the network folder, both empty.
+# Sets project_dir, user_dir, net_dir, v1, v2, update_exe.
+use_built_project() {
+  project_dir=$PROOF_WORK/$1/src
+  user_dir=$2
+  net_dir=$PROOF_WORK/$1/net
+  v1=$project_dir/build/v1/Sales.exe
+  v2=$project_dir/build/v2/Sales.exe
+  update_exe=$project_dir/build/Update.exe
+  mkdir -p "$user_dir"
+  clear_machines
+}
+
 # place FILE DEST WHEN: copies FILE to DEST with the modification time WHEN (touch -d).
 # FileAge counts in two-second steps, so times in a scenario lie minutes apart.
 place() {

@@ -47,19 +47,12 @@ prepare_safe_project() {
 # use_safe_project safe|default [USER_FOLDER]: empty folders, and the programs of an update
 # through the safe or the default update program in v1, v2, update_exe.
 use_safe_project() {
-  project_dir=$PROOF_WORK/safe/src
-  user_dir=${2:-$PROOF_WORK/safe/user}
-  net_dir=$PROOF_WORK/safe/net
   if ! $safe_ready; then
     fail "not run: the project did not wire and compile (see that scenario)"
     return 1
   fi
-  v1=$project_dir/build/v1/Sales.exe
-  v2=$project_dir/build/v2/Sales.exe
-  update_exe=$project_dir/build/Update.exe
+  use_built_project safe "${2:-$PROOF_WORK/safe/user}"
   [ "$1" = safe ] || update_exe=$project_dir/build/default/Update.exe
-  mkdir -p "$user_dir"
-  clear_machines
 }
 
 # place_release [NETWORK_COPY]: version 1 in the user's folder; NETWORK_COPY (version 2

@@ -35,18 +35,11 @@ prepare_usual_project() {
 
 # use_usual_project [USER_FOLDER]: the usual project's programs, with empty folders.
 use_usual_project() {
-  project_dir=$PROOF_WORK/usual/src
-  user_dir=$PROOF_WORK/usual/${1:-user}
-  net_dir=$PROOF_WORK/usual/net
   if ! $usual_ready; then
     fail "not run: the usual project did not wire and compile (see that scenario)"
     return 1
   fi
-  v1=$project_dir/build/v1/Sales.exe
-  v2=$project_dir/build/v2/Sales.exe
-  update_exe=$project_dir/build/Update.exe
-  mkdir -p "$user_dir"
-  clear_machines
+  use_built_project usual "$PROOF_WORK/usual/${1:-user}"
 }
 
 # scenario_update_flow [USER_FOLDER]
