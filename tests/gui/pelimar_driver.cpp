@@ -28,30 +28,6 @@ void LetWineDrawFrames() {
     RegCloseKey(key);
 }
 
-struct WindowSearch {
-    DWORD processId;
-    std::string className;
-    std::string caption;
-    bool anyCaption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM search) {
-    auto& wanted = *reinterpret_cast<WindowSearch*>(search);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != wanted.processId || !IsWindowVisible(window) || ClassOf(window) != wanted.className) return TRUE;
-    if (!wanted.anyCaption && TextOf(window) != wanted.caption) return TRUE;
-    wanted.found = window;
-    return FALSE;
-}
-
-HWND FindTopLevel(DWORD processId, const std::string& className, const std::string& caption) {
-    WindowSearch search{processId, className, caption, caption.empty(), nullptr};
-    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Sizes and positions in the program's own pixels, whatever the DPI.
 void BeDpiAware() {
     using SetContextFn = BOOL(WINAPI*)(HANDLE);
@@ -71,12 +47,6 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
 // The build gives them with forward slashes.
 std::string PelimarExe() { return FullPathName(PELIMAR_EXE); }
 std::string StandInDir() { return FullPathName(PELIMAR_STAND_IN_DIR); }
-
-std::string ClassOf(HWND window) {
-    char name[256];
-    const int length = GetClassNameA(window, name, sizeof name);
-    return std::string(name, static_cast<std::size_t>(length > 0 ? length : 0));
-}
 
 std::string TextOf(HWND window) {
     // WM_GETTEXT rather than GetWindowText: the latter does not ask other processes' controls.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "temp_folder.h"
+#include "window_search.h"
 
 namespace pelimar::gui_testing {
 
@@ -27,7 +28,8 @@ bool WaitUntil(Condition done, std::chrono::milliseconds timeout = 10s) {
     return true;
 }
 
-std::string ClassOf(HWND window);
+using pelimar::testing::ClassOf;
+using pelimar::testing::FindTopLevel;
 std::string TextOf(HWND window);
 // A window's rectangle in the client coordinates of `reference`.
 RECT RectIn(HWND window, HWND reference);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "window_search.h"
+
 namespace {
 
 struct ProcessHandles {
@@ -18,22 +20,6 @@ struct ProcessHandles {
         if (info.hProcess != nullptr) CloseHandle(info.hProcess);
     }
 };
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
-    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char caption[64] = {};
-    GetWindowTextA(window, caption, sizeof caption);
-    if (owner != search.processId || !IsWindowVisible(window) || std::string(caption) != "Pelimar") return TRUE;
-    search.found = window;
-    return FALSE;
-}
 
 BOOL CALLBACK FindCloseButton(HWND window, LPARAM parameter) {
     char className[32] = {};
@@ -66,17 +52,17 @@ int main(int argc, char** argv) {
                         &process.info)) {
         return Fail("the program did not start", process);
     }
-    WindowSearch search{process.info.dwProcessId, nullptr};
-    for (int i = 0; i < 300 && search.found == nullptr; ++i) {
+    HWND window = nullptr;
+    for (int i = 0; i < 300 && window == nullptr; ++i) {
         if (WaitForSingleObject(process.info.hProcess, 100) == WAIT_OBJECT_0) {
             return Fail("the program ended before its window showed", process);
         }
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&search));
+        window = pelimar::testing::FindTopLevel(process.info.dwProcessId, {}, "Pelimar");
     }
-    if (search.found == nullptr) return Fail("no visible window \"Pelimar\" within 30 s", process);
+    if (window == nullptr) return Fail("no visible window \"Pelimar\" within 30 s", process);
 
     HWND close = nullptr;
-    EnumChildWindows(search.found, FindCloseButton, reinterpret_cast<LPARAM>(&close));
+    EnumChildWindows(window, FindCloseButton, reinterpret_cast<LPARAM>(&close));
     if (close == nullptr) return Fail("the window has no \"Close\" button", process);
     PostMessageA(close, BM_CLICK, 0, 0);
     if (WaitForSingleObject(process.info.hProcess, 20000) != WAIT_OBJECT_0) {
