@@ -74,6 +74,8 @@ bool PosixSystem::SameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
+// Read straight into the string, sized by fstat: a large project is copied once, from the
+// page cache. A file that grows meanwhile (or reports no size) is read on to its end.
 std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -82,10 +84,14 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
     }
     std::string content;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+    const std::size_t expected =
+        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    // Room for one byte more, so that reading a file of the expected size to its end never grows it.
+    content.resize(expected + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (size == content.size()) content.resize(content.size() * 2 + (1 << 16));
+        const ssize_t got = read(fd, content.data() + size, content.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = std::strerror(errno);
@@ -93,9 +99,10 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
             return std::nullopt;
         }
         if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     close(fd);
+    content.resize(size);
     return content;
 }
 
