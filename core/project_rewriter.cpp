@@ -218,18 +218,19 @@ RewriteResult RewriteProject(std::string_view source, const JobFields& fields, c
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
     const std::string path = fields.ProjectDir + fields.ProjectFile;
     std::string error;
-    const std::optional<std::string> source = system.ReadWholeFile(path, error);
-    if (!source) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    const std::unique_ptr<const FileBytes> bytes = system.ReadWholeFileBytes(path, error);
+    if (!bytes) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    const std::string_view source = bytes->View();
     // A UTF-8 source gets the values in UTF-8, so that a non-ASCII path names the same file.
     JobFields values = fields;
-    if (source->starts_with(kUtf8Bom)) {
+    if (source.starts_with(kUtf8Bom)) {
         values.NetDir = system.AnsiToUtf8(fields.NetDir);
         values.ExeName = system.AnsiToUtf8(fields.ExeName);
         values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     Rewrite rewrite;
-    if (!PlanRewrite(*source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
+    if (!PlanRewrite(source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
     if (!system.WritePiecesAtomically(path, rewrite.pieces, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
