@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 #include "pascal_program.h"
@@ -74,21 +78,29 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     // Room for lines of 16 bytes on average: a source of longer lines never grows the list
     // (and pages of it that are never written are never touched).
     lines.reserve(text.size() / 16 + 1);
-    const char* const end = text.data() + text.size();
-    const char* start = text.data();
-    // Most lines end in LF or CR LF: the next LF is found once and kept while lone CRs end
-    // lines ahead of it, so a file of CRs only is still read in one pass.
-    const auto findLf = [&] { return static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start))); };
-    const char* lf = text.empty() ? nullptr : findLf();
-    while (start < end) {
-        if (lf != nullptr && lf < start) lf = findLf();
-        const char* limit = lf != nullptr ? lf : end;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
-        const char* stop = cr != nullptr ? cr : limit;
-        lines.emplace_back(start, static_cast<std::size_t>(stop - start));
-        if (stop == end) break;
-        start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t start = 0;  // where the next line starts
+    // A CR or LF at `at` ends the line unless it is the LF of a CR LF that already did.
+    const auto lineEnd = [&](std::size_t at) {
+        if (at < start) return;
+        lines.emplace_back(data + start, at - start);
+        start = at + (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1);
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: one pass finds every CR and LF.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; size - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
     }
+#endif
+    for (; at < size; ++at)
+        if (data[at] == '\r' || data[at] == '\n') lineEnd(at);
+    if (start < size) lines.emplace_back(data + start, size - start);
     return lines;
 }
 

@@ -154,6 +154,11 @@ TEST(ProjectRewriter, SplitLinesFollowsTheReadingRules) {
     EXPECT_EQ(SplitLines("a\r\r\n"), (std::vector<std::string_view>{"a", ""}));
     EXPECT_EQ(SplitLines("\n"), (std::vector<std::string_view>{""}));
     EXPECT_TRUE(SplitLines("").empty());
+    // Every line end at every offset, so that a CR LF also falls apart across the blocks read at once.
+    for (std::size_t pad = 0; pad <= 40; ++pad) {
+        const std::string first(pad, 'a');
+        EXPECT_EQ(SplitLines(first + "\r\nb\r\rc\n\r\nd\r"), (std::vector<std::string_view>{first, "b", "", "c", "", "d"})) << pad;
+    }
 }
 
 TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {
