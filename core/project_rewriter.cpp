@@ -73,7 +73,11 @@ std::string UsesEntry(NamedUnits named) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+namespace {
+
+// SplitLines, and whether the text holds a NUL byte: found in the same pass, as a large source
+// is read once rather than twice.
+std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& hasNul) {
     std::vector<std::string_view> lines;
     // Room for lines of 16 bytes on average: a source of longer lines never grows the list
     // (and pages of it that are never written are never touched).
@@ -92,17 +96,32 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     // Sixteen bytes at a time: one pass finds every CR and LF.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    __m128i nuls = _mm_setzero_si128();
     for (; size - at >= 16; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
         auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
         for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
     }
+    hasNul = _mm_movemask_epi8(nuls) != 0;
+#else
+    hasNul = false;
 #endif
-    for (; at < size; ++at)
+    for (; at < size; ++at) {
         if (data[at] == '\r' || data[at] == '\n') lineEnd(at);
+        if (data[at] == '\0') hasNul = true;
+    }
     if (start < size) lines.emplace_back(data + start, size - start);
     return lines;
 }
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    bool hasNul = false;
+    return SplitLinesFindingNul(text, hasNul);
+}
+
 
 bool IsInsertedLine(std::string_view line) {
     std::size_t first = 0;
@@ -154,16 +173,16 @@ private:
 // first, then each line followed by what lands behind it. A later insertion behind the same
 // line lands ahead of an earlier one.
 bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
+    const bool hasBom = source.starts_with(kUtf8Bom);
+    if (hasBom) source.remove_prefix(kUtf8Bom.size());
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
-    if (source.find('\0') != std::string_view::npos) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
+    bool hasNul = false;
+    Entries entries = SplitLinesFindingNul(source, hasNul);
+    if (hasNul) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName))
         return out.Refuse("a name holds a line break or a NUL byte");
     if (!FitsOnOneLine(timeStamp)) return out.Refuse("the time stamp holds a line break or a NUL byte");
 
-    const bool hasBom = source.starts_with(kUtf8Bom);
-    if (hasBom) source.remove_prefix(kUtf8Bom.size());
-
-    Entries entries = SplitLines(source);
     if (entries.empty()) return out.Refuse("the file is empty");
 
     if (entries.front().find(kHeaderMark) != std::string_view::npos) {

@@ -86,6 +86,8 @@ TEST(ProjectRewriter, RefusedSourcesLeaveTheFileByteIdenticalAndSayWhy) {
         {"an escaped identifier is no begin", head + Joined({"&begin", "end."}), "no \"begin\" pairs with the final \"end.\""},
         {"NUL byte", head + Joined({"begin", "end."}) + std::string(1, '\0') + "tail", "the file holds a NUL byte (not 8-bit text)"},
         {"UTF-16 text", std::string("\xFF\xFEp\0r\0", 6), "the file holds a NUL byte (not 8-bit text)"},
+        {"NUL byte early in a long file", std::string("program\0", 8) + head + Joined({"begin", "end."}) + std::string(100, ' '),
+         "the file holds a NUL byte (not 8-bit text)"},
     };
     for (const auto& c : cases) {
         FakeSystem system;
