@@ -192,7 +192,7 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t short
         const std::string_view text = lines_[line_];
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (!LeaveOpenComment(text, at)) continue;
+        if (comment_ != Comment::None && !LeaveOpenComment(text, at)) continue;
         bool lineDone = false;
         unsigned carry = 0;           // 1: the byte ahead of the chunk continues a word or number
         std::size_t running = kNone;  // where a word that runs into this chunk started
