@@ -1,7 +1,13 @@
 #include "pascal_tokens.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 
@@ -38,7 +44,25 @@ bool IsSymbol(const PascalToken& token, char symbol) {
 
 std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(0, 0); }
 std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std::size_t longest) {
+#if defined(__SSE2__)
+    return ReadWordInChunks(shortest, longest);
+#else
     return Read<true>(shortest, longest);
+#endif
+}
+
+bool PascalTokenReader::LeaveOpenComment(std::string_view text, std::size_t& at) {
+    if (comment_ == Comment::Brace) {
+        const void* close = text.size() > at ? std::memchr(text.data() + at, '}', text.size() - at) : nullptr;
+        if (close == nullptr) return false;
+        at = static_cast<std::size_t>(static_cast<const char*>(close) - text.data()) + 1;
+    } else if (comment_ == Comment::ParenStar) {
+        const std::size_t close = text.find("*)", at);
+        if (close == std::string_view::npos) return false;
+        at = close + 2;
+    }
+    comment_ = Comment::None;
+    return true;
 }
 
 // Works on a local copy of the position: the bytes read are chars, which may alias the members,
@@ -51,17 +75,7 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
         const std::string_view text = lines_[line_];
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (comment_ == Comment::Brace) {
-            const void* close = size > at ? std::memchr(data + at, '}', size - at) : nullptr;
-            if (close == nullptr) continue;
-            at = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
-            comment_ = Comment::None;
-        } else if (comment_ == Comment::ParenStar) {
-            const std::size_t close = text.find("*)", at);
-            if (close == std::string_view::npos) continue;
-            at = close + 2;
-            comment_ = Comment::None;
-        }
+        if (!LeaveOpenComment(text, at)) continue;
         for (;;) {
             while (at < size && static_cast<unsigned char>(data[at]) <= ' ') ++at;
             if (at >= size) break;
@@ -121,5 +135,141 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
     at_ = 0;
     return std::nullopt;
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Bit i of each mask stands for byte i of a sixteen-byte chunk.
+struct ChunkMasks {
+    unsigned word;     // the byte continues a word
+    unsigned digit;    // 0 to 9: a run of word bytes that starts with one is a number
+    unsigned special;  // the byte may open a comment, a string, a number or an escaped identifier
+};
+
+unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+__m128i Bytes(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+
+// The sixteen bytes from `at`; those past the end of the line count as blanks. Only bytes of
+// the line are read: near its end, the chunk that ends with the line, shifted.
+ChunkMasks Classify(const char* data, std::size_t at, std::size_t size) {
+    __m128i v;
+    unsigned shift = 0;
+    if (size - at >= 16) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    } else if (size >= 16) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+        shift = static_cast<unsigned>(at - (size - 16));
+    } else {
+        char padded[16];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, data + at, size - at);
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+    }
+    // A range test as one signed comparison: shifted so that the range starts at -128.
+    const auto inRange = [](__m128i x, int first, int count) {
+        return _mm_cmplt_epi8(_mm_add_epi8(x, Bytes(0x80 - first)), Bytes(-128 + count));
+    };
+    const __m128i letter = inRange(_mm_or_si128(v, Bytes(0x20)), 'a', 26);
+    const __m128i digit = inRange(v, '0', 10);
+    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, Bytes('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, Bytes(c)); };
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('{'), is('(')), _mm_or_si128(is('/'), is('\''))),
+                                         _mm_or_si128(_mm_or_si128(is('&'), is('$')), _mm_or_si128(is('%'), is('#'))));
+    return {Mask(word) >> shift, Mask(digit) >> shift, Mask(special) >> shift};
+}
+
+}  // namespace
+
+// Within a chunk, every word up to the first special byte is found from the masks; a word
+// that runs on past the chunk is measured in the next one. A special byte is read as Read
+// reads it, and the next chunk starts behind what it opened, where a token may start.
+std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t shortest, std::size_t longest) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t at = at_;
+    for (; line_ < lines_.size(); ++line_, at = 0) {
+        const std::string_view text = lines_[line_];
+        const char* const data = text.data();
+        const std::size_t size = text.size();
+        if (comment_ != Comment::None && !LeaveOpenComment(text, at)) continue;
+        bool lineDone = false;
+        unsigned carry = 0;           // 1: the byte ahead of the chunk continues a word or number
+        std::size_t running = kNone;  // where a word that runs into this chunk started
+        // A word running into the line's end is measured in a chunk of blanks past it.
+        while (!lineDone && (at < size || running != kNone)) {
+            const ChunkMasks masks = Classify(data, at, size);
+            const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
+            unsigned starts = masks.word & ~((masks.word << 1) | carry) & ~masks.digit & ahead;
+            if (running != kNone) starts |= 1;  // the running word, measured like one starting here
+            while (starts != 0) {
+                const auto first = static_cast<unsigned>(std::countr_zero(starts));
+                starts &= starts - 1;
+                const std::size_t start = first == 0 && running != kNone ? running : at + first;
+                running = kNone;
+                const unsigned after = ~masks.word & (0xFFFFu << first) & 0xFFFFu;
+                if (after == 0) {  // runs on past the chunk (a chunk past the line's end never does)
+                    running = start;
+                    break;
+                }
+                const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
+                if (end - start >= shortest && end - start <= longest) {
+                    at_ = end;
+                    return PascalToken{TokenKind::Word, text.substr(start, end - start), line_};
+                }
+            }
+            if (masks.special == 0) {
+                carry = masks.word >> 15;
+                at += 16;
+                continue;
+            }
+            carry = 0;
+            const std::size_t start = at + static_cast<unsigned>(std::countr_zero(masks.special));
+            const char c = data[start];
+            const char next = start + 1 < size ? data[start + 1] : '\0';
+            at = start + 1;
+            if (c == '{') {
+                const void* close = std::memchr(data + at, '}', size - at);
+                if (close == nullptr) {
+                    comment_ = Comment::Brace;
+                    lineDone = true;
+                } else {
+                    at = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
+                }
+            } else if (c == '(' && next == '*') {
+                const std::size_t close = text.find("*)", at + 1);
+                if (close == std::string_view::npos) {
+                    comment_ = Comment::ParenStar;
+                    lineDone = true;
+                } else {
+                    at = close + 2;
+                }
+            } else if (c == '/' && next == '/') {
+                lineDone = true;
+            } else if (c == '\'') {
+                for (;;) {
+                    const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
+                    if (quote == nullptr) {
+                        at = size;
+                        break;
+                    }
+                    at = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
+                    if (at >= size || data[at] != '\'') break;
+                    ++at;
+                }
+            } else if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next)) {
+                while (at < size && IsWordCharacter(data[at])) ++at;
+                if (c == '&' && !IsDigit(next) && at - start >= shortest && at - start <= longest) {
+                    at_ = at;
+                    return PascalToken{TokenKind::Word, text.substr(start, at - start), line_};
+                }
+            }
+        }
+    }
+    at_ = 0;
+    return std::nullopt;
+}
+
+#endif
 
 }  // namespace pelimar

@@ -44,6 +44,10 @@ private:
 
     template <bool wordsOnly>
     std::optional<PascalToken> Read(std::size_t shortest, std::size_t longest);
+    // NextWord sixteen bytes at a time, where the processor can classify them at once.
+    std::optional<PascalToken> ReadWordInChunks(std::size_t shortest, std::size_t longest);
+    // Passes over the rest of a comment an earlier line left open: false when it runs past this line too.
+    bool LeaveOpenComment(std::string_view text, std::size_t& at);
 
     const std::vector<std::string_view>& lines_;
     std::size_t line_ = 0;

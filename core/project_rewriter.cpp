@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ascii.h"
 #include "pascal_program.h"
@@ -69,28 +73,55 @@ std::string UsesEntry(NamedUnits named) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+namespace {
+
+// SplitLines, and whether the text holds a NUL byte: found in the same pass, as a large source
+// is read once rather than twice.
+std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& hasNul) {
     std::vector<std::string_view> lines;
     // Room for lines of 16 bytes on average: a source of longer lines never grows the list
     // (and pages of it that are never written are never touched).
     lines.reserve(text.size() / 16 + 1);
-    const char* const end = text.data() + text.size();
-    const char* start = text.data();
-    // Most lines end in LF or CR LF: the next LF is found once and kept while lone CRs end
-    // lines ahead of it, so a file of CRs only is still read in one pass.
-    const auto findLf = [&] { return static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start))); };
-    const char* lf = text.empty() ? nullptr : findLf();
-    while (start < end) {
-        if (lf != nullptr && lf < start) lf = findLf();
-        const char* limit = lf != nullptr ? lf : end;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
-        const char* stop = cr != nullptr ? cr : limit;
-        lines.emplace_back(start, static_cast<std::size_t>(stop - start));
-        if (stop == end) break;
-        start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t start = 0;  // where the next line starts
+    // A CR or LF at `at` ends the line unless it is the LF of a CR LF that already did.
+    const auto lineEnd = [&](std::size_t at) {
+        if (at < start) return;
+        lines.emplace_back(data + start, at - start);
+        start = at + (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1);
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: one pass finds every CR and LF.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i nuls = _mm_setzero_si128();
+    for (; size - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
     }
+    hasNul = _mm_movemask_epi8(nuls) != 0;
+#else
+    hasNul = false;
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == '\r' || data[at] == '\n') lineEnd(at);
+        if (data[at] == '\0') hasNul = true;
+    }
+    if (start < size) lines.emplace_back(data + start, size - start);
     return lines;
 }
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    bool hasNul = false;
+    return SplitLinesFindingNul(text, hasNul);
+}
+
 
 bool IsInsertedLine(std::string_view line) {
     std::size_t first = 0;
@@ -142,16 +173,16 @@ private:
 // first, then each line followed by what lands behind it. A later insertion behind the same
 // line lands ahead of an earlier one.
 bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
+    const bool hasBom = source.starts_with(kUtf8Bom);
+    if (hasBom) source.remove_prefix(kUtf8Bom.size());
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
-    if (source.find('\0') != std::string_view::npos) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
+    bool hasNul = false;
+    Entries entries = SplitLinesFindingNul(source, hasNul);
+    if (hasNul) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName))
         return out.Refuse("a name holds a line break or a NUL byte");
     if (!FitsOnOneLine(timeStamp)) return out.Refuse("the time stamp holds a line break or a NUL byte");
 
-    const bool hasBom = source.starts_with(kUtf8Bom);
-    if (hasBom) source.remove_prefix(kUtf8Bom.size());
-
-    Entries entries = SplitLines(source);
     if (entries.empty()) return out.Refuse("the file is empty");
 
     if (entries.front().find(kHeaderMark) != std::string_view::npos) {
@@ -218,18 +249,19 @@ RewriteResult RewriteProject(std::string_view source, const JobFields& fields, c
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
     const std::string path = fields.ProjectDir + fields.ProjectFile;
     std::string error;
-    const std::optional<std::string> source = system.ReadWholeFile(path, error);
-    if (!source) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    const std::unique_ptr<const FileBytes> bytes = system.ReadWholeFileBytes(path, error);
+    if (!bytes) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    const std::string_view source = bytes->View();
     // A UTF-8 source gets the values in UTF-8, so that a non-ASCII path names the same file.
     JobFields values = fields;
-    if (source->starts_with(kUtf8Bom)) {
+    if (source.starts_with(kUtf8Bom)) {
         values.NetDir = system.AnsiToUtf8(fields.NetDir);
         values.ExeName = system.AnsiToUtf8(fields.ExeName);
         values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     Rewrite rewrite;
-    if (!PlanRewrite(*source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
+    if (!PlanRewrite(source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
     if (!system.WritePiecesAtomically(path, rewrite.pieces, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
     if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);

@@ -2,6 +2,7 @@
 // What the core needs from the machine it runs on. Each platform layer implements it;
 // tests use a fake. Nothing here may block on the user.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ enum class NetworkFamily {
 struct ConnectedResource {
     std::string localName;   // "X:"
     std::string remoteName;  // "\\server\share"
+};
+
+// A file's bytes, however they are held.
+class FileBytes {
+public:
+    virtual ~FileBytes() = default;
+    virtual std::string_view View() const = 0;
+};
+
+class StringBytes final : public FileBytes {
+public:
+    explicit StringBytes(std::string text) : text_(std::move(text)) {}
+    std::string_view View() const override { return text_; }
+
+private:
+    std::string text_;
 };
 
 class SystemServices {
@@ -51,6 +68,12 @@ public:
     virtual bool SameFile(const std::string& a, const std::string& b) = 0;
     // The whole file, or nothing with the system's reason in `error`.
     virtual std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) = 0;
+    // The whole file, to read only, held for as long as the result lives; nothing on failure,
+    // as above. By default read into a string; a platform may map a large file instead.
+    virtual std::unique_ptr<const FileBytes> ReadWholeFileBytes(const std::string& path, std::string& error) {
+        std::optional<std::string> text = ReadWholeFile(path, error);
+        return text ? std::make_unique<const StringBytes>(std::move(*text)) : nullptr;
+    }
     // Replaces (or creates) `path` with exactly `content`, all or nothing: on failure the old
     // file is as it was, no temporary file remains, and `error` says why. A read-only file is refused.
     virtual bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) = 0;

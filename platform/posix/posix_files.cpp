@@ -5,6 +5,7 @@
 #include <climits>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -74,6 +75,8 @@ bool PosixSystem::SameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
+// Read straight into the string, sized by fstat: a large project is copied once, from the
+// page cache. A file that grows meanwhile (or reports no size) is read on to its end.
 std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -82,10 +85,14 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
     }
     std::string content;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+    const std::size_t expected =
+        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    // Room for one byte more, so that reading a file of the expected size to its end never grows it.
+    content.resize(expected + 1);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (size == content.size()) content.resize(content.size() * 2 + (1 << 16));
+        const ssize_t got = read(fd, content.data() + size, content.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = std::strerror(errno);
@@ -93,10 +100,54 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
             return std::nullopt;
         }
         if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
     close(fd);
+    content.resize(size);
     return content;
+}
+
+namespace {
+
+// A file mapped for reading: its pages are the page cache's, never copied.
+class MappedBytes final : public FileBytes {
+public:
+    MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
+    ~MappedBytes() override { munmap(data_, size_); }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+    std::string_view View() const override { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_;
+    std::size_t size_;
+};
+
+// Below this a copy costs less than setting up a mapping.
+constexpr off_t kMapFrom = 1 << 20;
+
+}  // namespace
+
+// A large project is mapped: reading it into memory costs more than everything else the rewrite
+// does with it (the fresh pages are zeroed and filled). The replacement is a new file, so the
+// mapped one stays as it was while it is read.
+std::unique_ptr<const FileBytes> PosixSystem::ReadWholeFileBytes(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kMapFrom) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        close(fd);
+        if (data != MAP_FAILED) return std::make_unique<const MappedBytes>(data, size);
+    } else {
+        close(fd);
+    }
+    std::optional<std::string> text = ReadWholeFile(path, error);
+    return text ? std::make_unique<const StringBytes>(std::move(*text)) : nullptr;
 }
 
 // The new text goes to a temporary file beside the target, reaches the disk, and only then

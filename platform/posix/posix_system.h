@@ -21,6 +21,7 @@ public:
     bool IsFolder(const std::string& path) override;
     bool SameFile(const std::string& a, const std::string& b) override;
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
+    std::unique_ptr<const FileBytes> ReadWholeFileBytes(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;
     bool WritePiecesAtomically(const std::string& path, const std::vector<std::string_view>& pieces, std::string& error) override;
     std::string AnsiToUtf8(const std::string& text) override;

@@ -88,5 +88,60 @@ TEST(PascalTokens, NextWordPassesOverEverythingElse) {
     EXPECT_EQ(words, (std::vector<std::string_view>{"abc", "def", "efgh", "&ab"}));
 }
 
+// NextWord, with Next called after each word as the search for the main block does, reads the
+// same tokens as Next alone. Every source is also tried behind prefixes of each length up to 40
+// bytes, so that each part of it falls on every position of the blocks NextWord reads at once.
+TEST(PascalTokens, NextWordReadsWhatNextReads) {
+    const std::string_view sources[] = {
+        "begin end. case try asm",
+        "Application.ProcessMessages; // step 12345",
+        "x:=a12345678901234567890b+end_+_end+endx+(end)+[end]+`end`+^end+@end+~end;",
+        "{ begin } end (* try *) case // asm",
+        "'it''s' end 'end'' case' asm'try' begin",
+        "$end #end %end &end &&try &1end 12end 1.5end $$case",
+        "caf\xE9 \xE9nd end\xE9 \x80\x80\x80 end\x7F",
+        "(*) end *) try (**) case {} asm / end ( try",
+        "begin {\r\nend.\r\n} case (*\r\nasm\r\n*) try 'open\r\nend",
+        "abcdefghijklmno end abcdefghijklmnop case abcdefghijklmnopqrstuvwxyzabcdef try",
+        "\tend\x01try\x00case\x1F asm\x7F",
+        "end", "en", "begin.",
+    };
+    const std::string_view prefixes[] = {" ", "x", "_", "1", ".", "'", "$"};
+    for (const std::string_view body : sources) {
+        for (const std::string_view fill : prefixes) {
+            for (std::size_t length = 0; length <= 40; ++length) {
+                std::string source;
+                for (std::size_t i = 0; i < length; ++i) source += fill;
+                // A prefix that opens a string or a number is closed first.
+                if (length > 0) source += fill == "'" ? "' " : " ";
+                source += body;
+                const std::vector<std::string_view> lines = SplitLines(source);
+                std::vector<PascalToken> all;
+                PascalTokenReader whole(lines);
+                while (const auto token = whole.Next()) all.push_back(*token);
+
+                PascalTokenReader words(lines);
+                std::size_t at = 0;
+                const auto same = [](const std::optional<PascalToken>& a, const PascalToken* b) {
+                    if (!a || b == nullptr) return !a && b == nullptr;
+                    return a->kind == b->kind && a->text.data() == b->text.data() && a->text.size() == b->text.size() &&
+                           a->line == b->line;
+                };
+                for (;;) {
+                    while (at < all.size() && !(all[at].kind == TokenKind::Word && all[at].text.size() >= 3 && all[at].text.size() <= 5))
+                        ++at;
+                    const auto word = words.NextWord(3, 5);
+                    ASSERT_TRUE(same(word, at < all.size() ? &all[at] : nullptr)) << source;
+                    if (!word) break;
+                    const auto next = words.Next();
+                    ASSERT_TRUE(same(next, at + 1 < all.size() ? &all[at + 1] : nullptr)) << source;
+                    if (!next) break;
+                    at += 2;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelimar

@@ -86,6 +86,8 @@ TEST(ProjectRewriter, RefusedSourcesLeaveTheFileByteIdenticalAndSayWhy) {
         {"an escaped identifier is no begin", head + Joined({"&begin", "end."}), "no \"begin\" pairs with the final \"end.\""},
         {"NUL byte", head + Joined({"begin", "end."}) + std::string(1, '\0') + "tail", "the file holds a NUL byte (not 8-bit text)"},
         {"UTF-16 text", std::string("\xFF\xFEp\0r\0", 6), "the file holds a NUL byte (not 8-bit text)"},
+        {"NUL byte early in a long file", std::string("program\0", 8) + head + Joined({"begin", "end."}) + std::string(100, ' '),
+         "the file holds a NUL byte (not 8-bit text)"},
     };
     for (const auto& c : cases) {
         FakeSystem system;
@@ -154,6 +156,11 @@ TEST(ProjectRewriter, SplitLinesFollowsTheReadingRules) {
     EXPECT_EQ(SplitLines("a\r\r\n"), (std::vector<std::string_view>{"a", ""}));
     EXPECT_EQ(SplitLines("\n"), (std::vector<std::string_view>{""}));
     EXPECT_TRUE(SplitLines("").empty());
+    // Every line end at every offset, so that a CR LF also falls apart across the blocks read at once.
+    for (std::size_t pad = 0; pad <= 40; ++pad) {
+        const std::string first(pad, 'a');
+        EXPECT_EQ(SplitLines(first + "\r\nb\r\rc\n\r\nd\r"), (std::vector<std::string_view>{first, "b", "", "c", "", "d"})) << pad;
+    }
 }
 
 TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {

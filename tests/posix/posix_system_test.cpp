@@ -102,6 +102,32 @@ TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"Sales.dpr"});
 }
 
+// Small files are read, large ones mapped: both give every byte, on either side of the size
+// where one gives way to the other, and the bytes held stay as read when the file is replaced.
+TEST(PosixFiles, WholeFileReadsGiveEveryByte) {
+    TempFolder dir;
+    PosixSystem system;
+    const std::string file = dir / "Sales.dpr";
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65537}, std::size_t{(1 << 20) - 1},
+                                   std::size_t{1 << 20}, std::size_t{3 << 20} + 4097}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + i / 4096) % 256);
+        std::string error;
+        ASSERT_TRUE(system.WriteFileAtomically(file, content, error)) << error;
+        EXPECT_EQ(system.ReadWholeFile(file, error), content) << size;
+        const std::unique_ptr<const FileBytes> bytes = system.ReadWholeFileBytes(file, error);
+        ASSERT_NE(bytes, nullptr) << size << ": " << error;
+        EXPECT_TRUE(bytes->View() == content) << size;
+        ASSERT_TRUE(system.WriteFileAtomically(file, "replaced", error)) << error;
+        EXPECT_TRUE(bytes->View() == content) << size;
+    }
+    for (const std::string& unreadable : {dir / "missing.dpr", dir.Path()}) {
+        std::string error;
+        EXPECT_EQ(system.ReadWholeFileBytes(unreadable, error), nullptr) << unreadable;
+        EXPECT_FALSE(error.empty()) << unreadable;
+    }
+}
+
 TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
     TempFolder dir;
     PosixSystem system;
