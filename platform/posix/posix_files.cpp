@@ -109,28 +109,49 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
 
 namespace {
 
-// A file mapped for reading: its pages are the page cache's, never copied.
-class MappedBytes final : public FileBytes {
+// Memory of our own, mapped with all its pages at once: a large string gets its pages one fault
+// at a time, and those faults cost more than everything else the rewrite does with the text.
+class PopulatedBytes final : public FileBytes {
 public:
-    MappedBytes(void* data, std::size_t size) : data_(data), size_(size) {}
-    ~MappedBytes() override { munmap(data_, size_); }
-    MappedBytes(const MappedBytes&) = delete;
-    MappedBytes& operator=(const MappedBytes&) = delete;
+    PopulatedBytes(void* data, std::size_t capacity, std::size_t size) : data_(data), capacity_(capacity), size_(size) {}
+    ~PopulatedBytes() override { munmap(data_, capacity_); }
+    PopulatedBytes(const PopulatedBytes&) = delete;
+    PopulatedBytes& operator=(const PopulatedBytes&) = delete;
     std::string_view View() const override { return {static_cast<const char*>(data_), size_}; }
 
 private:
     void* data_;
+    std::size_t capacity_;
     std::size_t size_;
 };
 
-// Below this a copy costs less than setting up a mapping.
-constexpr off_t kMapFrom = 1 << 20;
+// Below this a string costs less than setting up a mapping.
+constexpr off_t kPopulateFrom = 1 << 20;
+
+// Reads the whole of `fd` into `capacity` bytes at `data`; the size read, or nothing when the
+// file fails to read or holds more than that (it grew since it was measured).
+std::optional<std::size_t> ReadInto(int fd, char* data, std::size_t capacity) {
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got = read(fd, data + size, capacity - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return size;
+        size += static_cast<std::size_t>(got);
+        if (size == capacity) {
+            char more;
+            ssize_t extra;
+            while ((extra = read(fd, &more, 1)) < 0 && errno == EINTR) {
+            }
+            return extra == 0 ? std::optional<std::size_t>(size) : std::nullopt;
+        }
+    }
+}
 
 }  // namespace
 
-// A large project is mapped: reading it into memory costs more than everything else the rewrite
-// does with it (the fresh pages are zeroed and filled). The replacement is a new file, so the
-// mapped one stays as it was while it is read.
+// The file is copied, never mapped: a mapped file that another program shrinks meanwhile (an
+// editor saving in place) would kill the reader.
 std::unique_ptr<const FileBytes> PosixSystem::ReadWholeFileBytes(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -138,11 +159,17 @@ std::unique_ptr<const FileBytes> PosixSystem::ReadWholeFileBytes(const std::stri
         return nullptr;
     }
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kMapFrom) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        close(fd);
-        if (data != MAP_FAILED) return std::make_unique<const MappedBytes>(data, size);
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kPopulateFrom) {
+        const auto capacity = static_cast<std::size_t>(info.st_size);
+        void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (data != MAP_FAILED) {
+            const std::optional<std::size_t> size = ReadInto(fd, static_cast<char*>(data), capacity);
+            close(fd);
+            if (size) return std::make_unique<const PopulatedBytes>(data, capacity, *size);
+            munmap(data, capacity);
+        } else {
+            close(fd);
+        }
     } else {
         close(fd);
     }
