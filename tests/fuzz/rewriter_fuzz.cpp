@@ -298,7 +298,7 @@ Named NamedInUses(const Lines& lines, std::size_t uses) {
         for (std::size_t j = i; j < t.size() && t[j].kind == ((j - i) % 2 == 0 ? 'w' : 's') && ((j - i) % 2 == 0 || t[j].text == ".");
              ++j)
             name += t[j].text;
-        if (name.ends_with(".")) name.pop_back();
+        // A dotted name broken off after its dot ("SysUtils." at the end) names no unit.
         named.windows += name == "windows" || name == "winapi.windows";
         named.sysUtils += name == "sysutils" || name == "system.sysutils";
         while (i < t.size() && !(t[i].kind == 's' && (t[i].text == "," || t[i].text == ";"))) ++i;
