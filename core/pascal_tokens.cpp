@@ -29,6 +29,18 @@ constexpr std::array<bool, 256> kWordCharacter = WordCharacters();
 bool IsWordCharacter(char c) { return kWordCharacter[static_cast<unsigned char>(c)]; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Where a string literal whose opening apostrophe lies before `at` ends: past its closing
+// apostrophe ('' inside it is one apostrophe), or at the end of the line's text.
+std::size_t PastLiteral(const char* data, std::size_t size, std::size_t at) {
+    for (;;) {
+        const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
+        if (quote == nullptr) return size;
+        at = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
+        if (at >= size || data[at] != '\'') return at;
+        ++at;
+    }
+}
+
 }  // namespace
 
 bool IsWord(const PascalToken& token, std::string_view lowerWord) {
@@ -113,16 +125,7 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
             TokenKind kind = TokenKind::Symbol;
             if (c == '\'') {
                 kind = TokenKind::String;
-                for (;;) {
-                    const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
-                    if (quote == nullptr) {
-                        at = size;
-                        break;
-                    }
-                    at = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
-                    if (at >= size || data[at] != '\'') break;
-                    ++at;
-                }
+                at = PastLiteral(data, size, at);
             } else if (IsDigit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(after))) {
                 kind = c == '&' && !IsDigit(after) ? TokenKind::Word : TokenKind::Number;
                 while (at < size && IsWordCharacter(data[at])) ++at;
@@ -247,16 +250,7 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t short
             } else if (c == '/' && next == '/') {
                 lineDone = true;
             } else if (c == '\'') {
-                for (;;) {
-                    const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
-                    if (quote == nullptr) {
-                        at = size;
-                        break;
-                    }
-                    at = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
-                    if (at >= size || data[at] != '\'') break;
-                    ++at;
-                }
+                at = PastLiteral(data, size, at);
             } else if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next)) {
                 while (at < size && IsWordCharacter(data[at])) ++at;
                 if (c == '&' && !IsDigit(next) && at - start >= shortest && at - start <= longest) {
