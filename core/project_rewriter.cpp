@@ -238,12 +238,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
     Rewrite rewrite;
     if (!PlanRewrite(source, fields, timeStamp, rewrite)) return {std::nullopt, std::move(rewrite.reason)};
-    std::size_t size = 0;
-    for (std::string_view piece : rewrite.pieces) size += piece.size();
-    std::string text;
-    text.reserve(size);
-    for (std::string_view piece : rewrite.pieces) text += piece;
-    return {std::move(text), {}};
+    return {Joined(rewrite.pieces), {}};
 }
 
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {

@@ -43,6 +43,16 @@ private:
     std::string text_;
 };
 
+// The pieces one after another, as one text.
+inline std::string Joined(const std::vector<std::string_view>& pieces) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (std::string_view piece : pieces) text += piece;
+    return text;
+}
+
 class SystemServices {
 public:
     virtual ~SystemServices() = default;
@@ -69,7 +79,8 @@ public:
     // The whole file, or nothing with the system's reason in `error`.
     virtual std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) = 0;
     // The whole file, to read only, held for as long as the result lives; nothing on failure,
-    // as above. By default read into a string; a platform may map a large file instead.
+    // as above. By default read into a string; a platform may hold a large file in memory it
+    // can fill faster.
     virtual std::unique_ptr<const FileBytes> ReadWholeFileBytes(const std::string& path, std::string& error) {
         std::optional<std::string> text = ReadWholeFile(path, error);
         return text ? std::make_unique<const StringBytes>(std::move(*text)) : nullptr;
@@ -80,12 +91,7 @@ public:
     // The same for a text given in pieces, written one after another, so that a long text need
     // not be assembled first. By default the pieces are joined and written as one.
     virtual bool WritePiecesAtomically(const std::string& path, const std::vector<std::string_view>& pieces, std::string& error) {
-        std::size_t size = 0;
-        for (std::string_view piece : pieces) size += piece.size();
-        std::string content;
-        content.reserve(size);
-        for (std::string_view piece : pieces) content += piece;
-        return WriteFileAtomically(path, content, error);
+        return WriteFileAtomically(path, Joined(pieces), error);
     }
 
     // 8-bit text in the system's ANSI code page, as UTF-8.

@@ -129,23 +129,17 @@ private:
 constexpr off_t kPopulateFrom = 1 << 20;
 
 // Reads the whole of `fd` into `capacity` bytes at `data`; the size read, or nothing when the
-// file fails to read or holds more than that (it grew since it was measured).
+// file fails to read or fills them all (given one byte more than it measured, it grew).
 std::optional<std::size_t> ReadInto(int fd, char* data, std::size_t capacity) {
     std::size_t size = 0;
-    for (;;) {
+    while (size < capacity) {
         const ssize_t got = read(fd, data + size, capacity - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) return size;
         size += static_cast<std::size_t>(got);
-        if (size == capacity) {
-            char more;
-            ssize_t extra;
-            while ((extra = read(fd, &more, 1)) < 0 && errno == EINTR) {
-            }
-            return extra == 0 ? std::optional<std::size_t>(size) : std::nullopt;
-        }
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -159,8 +153,9 @@ std::unique_ptr<const FileBytes> PosixSystem::ReadWholeFileBytes(const std::stri
         return nullptr;
     }
     struct stat info {};
+    // On a failed or outgrown read the file is read again, into a string, to its end.
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kPopulateFrom) {
-        const auto capacity = static_cast<std::size_t>(info.st_size);
+        const auto capacity = static_cast<std::size_t>(info.st_size) + 1;
         void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (data != MAP_FAILED) {
             const std::optional<std::size_t> size = ReadInto(fd, static_cast<char*>(data), capacity);
