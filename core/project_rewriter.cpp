@@ -129,7 +129,43 @@ bool IsInsertedLine(std::string_view line) {
     return line.substr(first).starts_with(kLineMarker);
 }
 
-namespace {
+bool RemoveEarlierInsertion(std::vector<std::string_view>& lines) {
+    if (lines.empty()) return false;
+    // One search over the whole text rather than one a line: the lines are views into one text,
+    // in order, so the line that holds the first match is found by where it starts.
+    const char* const first = lines.front().data();
+    const std::string_view text(first, static_cast<std::size_t>(lines.back().data() + lines.back().size() - first));
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(kHeaderMark, from);
+        if (at == std::string_view::npos) return false;
+        const char* const found = first + at;
+        const auto line = std::upper_bound(lines.begin(), lines.end(), found,
+                                           [](const char* p, std::string_view l) { return p < l.data(); }) - 1;
+        // A match that runs over a line end is no header; look on from the next line.
+        if (found + kHeaderMark.size() > line->data() + line->size()) {
+            from = at + 1;
+            continue;
+        }
+        lines.erase(line);
+        std::erase_if(lines, IsInsertedLine);
+        return true;
+    }
+}
+
+std::optional<std::vector<std::string_view>> WithoutInsertion(std::string_view source) {
+    const bool hasBom = source.starts_with(kUtf8Bom);
+    if (hasBom) source.remove_prefix(kUtf8Bom.size());
+    std::vector<std::string_view> lines = SplitLines(source);
+    if (!RemoveEarlierInsertion(lines)) return std::nullopt;
+    std::vector<std::string_view> pieces;
+    pieces.reserve(lines.size() * 2 + 1);
+    if (hasBom) pieces.push_back(kUtf8Bom);
+    for (std::string_view line : lines) {
+        pieces.push_back(line);
+        pieces.push_back(kLineEnd);
+    }
+    return pieces;
+}
 
 // The rewritten text as pieces to be written one after another: views into the source and into
 // the inserted texts held here. Filled in place and never copied, as the views point into it.
@@ -167,6 +203,8 @@ private:
     std::string_view sourceRun;  // the last piece, when it is a view into the source
 };
 
+namespace {
+
 // The insertions happen one after another, each at a position found after the previous one,
 // which shifts the lines behind it. None of the inserted texts equals an anchor, so every
 // position is fixed by an original line, and the text is laid out in one pass: the header
@@ -185,10 +223,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 
     if (entries.empty()) return out.Refuse("the file is empty");
 
-    if (entries.front().find(kHeaderMark) != std::string_view::npos) {
-        entries.erase(entries.begin());
-        std::erase_if(entries, IsInsertedLine);
-    }
+    RemoveEarlierInsertion(entries);
 
     // Without its anchors the insertion would land at the top and break the source.
     const std::ptrdiff_t uses = FirstAnchor(entries, "uses");
@@ -241,12 +276,23 @@ RewriteResult RewriteProject(std::string_view source, const JobFields& fields, c
     return {Joined(rewrite.pieces), {}};
 }
 
-StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system) {
-    const std::string path = fields.ProjectDir + fields.ProjectFile;
+PreparedProject::PreparedProject() = default;
+PreparedProject::PreparedProject(PreparedProject&&) noexcept = default;
+PreparedProject& PreparedProject::operator=(PreparedProject&&) noexcept = default;
+PreparedProject::~PreparedProject() = default;
+
+const std::vector<std::string_view>& PreparedProject::Pieces() const { return rewrite_->pieces; }
+std::string_view PreparedProject::Source() const { return bytes_->View(); }
+
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system) {
+    PreparedProject project;
     std::string error;
-    const std::unique_ptr<const FileBytes> bytes = system.ReadWholeFileBytes(path, error);
-    if (!bytes) return StepResult::Failed(fields.ProjectFile + ": " + error);
-    const std::string_view source = bytes->View();
+    project.bytes_ = system.ReadWholeFileBytes(fields.ProjectDir + fields.ProjectFile, error);
+    if (!project.bytes_) {
+        project.reason = fields.ProjectFile + ": " + error;
+        return project;
+    }
+    const std::string_view source = project.bytes_->View();
     // A UTF-8 source gets the values in UTF-8, so that a non-ASCII path names the same file.
     JobFields values = fields;
     if (source.starts_with(kUtf8Bom)) {
@@ -255,12 +301,29 @@ StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& 
         values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
-    Rewrite rewrite;
-    if (!PlanRewrite(source, values, system.TimeStamp(), rewrite)) return StepResult::Failed(rewrite.reason);
-    if (!system.WritePiecesAtomically(path, rewrite.pieces, error)) return StepResult::Failed(fields.ProjectFile + ": " + error);
+    project.rewrite_ = std::make_unique<Rewrite>();
+    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_)) {
+        project.state = PreparedProject::State::Refused;
+        project.reason = std::move(project.rewrite_->reason);
+        return project;
+    }
+    project.state = PreparedProject::State::Ready;
+    return project;
+}
+
+StepResult WriteProject(const PreparedProject& project, const JobFields& fields, bool compile, SystemServices& system,
+                        std::string_view compiler) {
+    if (project.state != PreparedProject::State::Ready) return StepResult::Failed(project.reason);
+    std::string error;
+    if (!system.WritePiecesAtomically(fields.ProjectDir + fields.ProjectFile, project.Pieces(), error))
+        return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
-    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
+    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
     return result;
+}
+
+StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system, std::string_view compiler) {
+    return WriteProject(PrepareProject(fields, system), fields, compile, system, compiler);
 }
 
 }  // namespace pelimar

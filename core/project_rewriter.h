@@ -2,6 +2,7 @@
 // Rewrites a project's main source: removes what an earlier run inserted, then inserts the
 // header, the uses entry, the variable block and the start-up check.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Whether a line is one an earlier run inserted: "{*}" after any blanks or tabs.
 bool IsInsertedLine(std::string_view line);
 
+// Removes what an earlier run inserted: the header is the first line that holds
+// "(* Lines beginning"; it goes, and so does every inserted line. False, with nothing removed,
+// when no line holds the header.
+bool RemoveEarlierInsertion(std::vector<std::string_view>& lines);
+
+// The source without what an earlier run inserted, as pieces to be written one after another:
+// each kept line ends CR LF, a leading UTF-8 byte-order mark stays first. Nothing when no line
+// holds the header. The pieces are views into `source` and into constant text.
+std::optional<std::vector<std::string_view>> WithoutInsertion(std::string_view source);
+
 struct RewriteResult {
     std::optional<std::string> text;  // the rewritten file
     std::string reason;               // no text: why the source cannot be rewritten safely, one line
@@ -32,9 +43,51 @@ struct RewriteResult {
 // CR LF; a leading UTF-8 byte-order mark stays first. The values are written as they are given.
 RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
 
-// Reads, rewrites and replaces ProjectDir + ProjectFile and, when asked, starts the compiler.
-// A source that begins with a UTF-8 byte-order mark gets the values converted to UTF-8.
-// On failure the file is as it was and the result says why.
-StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system);
+struct Rewrite;
+
+// A project source read and checked before anything is written: a run writes the update
+// program only once it knows the project can be rewritten too.
+class PreparedProject {
+public:
+    enum class State {
+        Unreadable,  // the file could not be read: `reason` holds the name and the system's text
+        Refused,     // the source cannot be rewritten safely: `reason` says why
+        Ready,       // Pieces() is the rewritten file
+    };
+
+    PreparedProject();
+    PreparedProject(PreparedProject&&) noexcept;
+    PreparedProject& operator=(PreparedProject&&) noexcept;
+    ~PreparedProject();
+
+    State state = State::Unreadable;
+    std::string reason;
+    // The uses clause names the VCL's forms unit by its scoped name (Vcl.Forms): the update
+    // program then names its units in scoped form too.
+    bool scopedUnits = false;
+
+    // Ready: the rewritten file as pieces, views into the source read and the inserted texts.
+    const std::vector<std::string_view>& Pieces() const;
+    // Ready: the source as it was read.
+    std::string_view Source() const;
+
+private:
+    friend PreparedProject PrepareProject(const JobFields& fields, SystemServices& system);
+    std::unique_ptr<const FileBytes> bytes_;
+    std::unique_ptr<Rewrite> rewrite_;
+};
+
+// Reads ProjectDir + ProjectFile and plans its rewrite; nothing is written. A source that
+// begins with a UTF-8 byte-order mark gets the values converted to UTF-8.
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system);
+
+// Replaces the project file with a Ready project's rewrite and, when asked, starts `compiler`
+// on it. On failure the file is as it was and the result says why.
+StepResult WriteProject(const PreparedProject& project, const JobFields& fields, bool compile, SystemServices& system,
+                        std::string_view compiler = kDefaultCompiler);
+
+// PrepareProject and WriteProject in one: a project that is not Ready fails with its reason.
+StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system,
+                         std::string_view compiler = kDefaultCompiler);
 
 }  // namespace pelimar

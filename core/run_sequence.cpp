@@ -56,28 +56,32 @@ RunResult Job::Run(const RunRequest& request) {
         if (text->empty()) return NeedsInput(box);
 
     FollowInputs(request);
-    // A name that yields no directory would put the files at the root of the drive; one that
-    // yields no file name (a folder) has no project to modify.
-    if (fields_.ProjectDir.empty() || fields_.ProjectFile.empty()) return NeedsInput(InputBox::Project);
+    if (!NamesProjectFile()) return NeedsInput(InputBox::Project);
     if (fields_.NetDir.empty()) return NeedsInput(InputBox::NetDir);
-    EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
-    // A folder named without a trailing separator still yields a file name, but no project.
-    if (system_.IsFolder(fields_.ProjectDir + fields_.ProjectFile)) return NeedsInput(InputBox::Project);
     EnsureTrailing(fields_.NetDir, '\\');
     fields_.UpdateName = request.updateName;
 
     std::vector<std::string> notes;
     const auto noteCompiler = [&](const StepResult& step) {
-        if (!step.compilerError.empty()) notes.push_back("dcc32.exe could not be started: " + step.compilerError);
+        if (!step.compilerError.empty()) notes.push_back(request.compiler + " could not be started: " + step.compilerError);
     };
 
+    // The project is read and checked first: a source that cannot be rewritten safely leaves
+    // every file as it was, the update program included. One that cannot be read at all is
+    // reported after the update step, whose failure (a missing folder, say) comes first.
+    PreparedProject prepared = PrepareProject(fields_, system_);
+    if (prepared.state == PreparedProject::State::Refused)
+        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
+                          StepResult::Failed(prepared.reason), notes);
+
     const UpdateProgramKind kind = request.safeUpdate ? UpdateProgramKind::Safe : UpdateProgramKind::Default;
-    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind);
+    const UnitNames units = prepared.scopedUnits ? UnitNames::Scoped : UnitNames::Plain;
+    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind, units, request.compiler);
     noteCompiler(update);
     if (!update.ok)
         return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes);
 
-    StepResult project = ModifyProject(fields_, request.compileProject, system_);
+    StepResult project = WriteProject(prepared, fields_, request.compileProject, system_, request.compiler);
     noteCompiler(project);
     if (!project.ok)
         return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project), notes);
@@ -86,6 +90,56 @@ RunResult Job::Run(const RunRequest& request) {
     result.text = ResultsText(fields_, request.compileProject, request.compileUpdate);
     result.caption = "Results";
     result.notes = std::move(notes);
+    return result;
+}
+
+bool Job::NamesProjectFile() {
+    // A name that yields no directory would put the files at the root of the drive; one that
+    // yields no file name (a folder) has no project to modify.
+    if (fields_.ProjectDir.empty() || fields_.ProjectFile.empty()) return false;
+    EnsureTrailing(fields_.ProjectDir, system_.Paths().separator);
+    // A folder named without a trailing separator still yields a file name, but no project.
+    return !system_.IsFolder(fields_.ProjectDir + fields_.ProjectFile);
+}
+
+RemoveResult Job::Remove(const RunRequest& request) {
+    RemoveResult result;
+    const std::string project = WithoutSurroundingQuotes(request.project);
+    if (!project.empty() && project != projectSource_) ProjectChosen(project);
+    if (project.empty() || !NamesProjectFile()) {
+        result.outcome = RemoveOutcome::EmptyInput;
+        result.focus = InputBox::Project;
+        return result;
+    }
+    const std::string path = fields_.ProjectDir + fields_.ProjectFile;
+    const auto failed = [&](std::string why) {
+        result.outcome = RemoveOutcome::Failed;
+        result.text = "Could not modify " + fields_.ProjectFile;
+        result.caption = "Error";
+        result.reason = std::move(why);
+        return result;
+    };
+    std::string error;
+    const std::unique_ptr<const FileBytes> bytes = system_.ReadWholeFileBytes(path, error);
+    if (!bytes) return failed(fields_.ProjectFile + ": " + error);
+    const std::optional<std::vector<std::string_view>> kept = WithoutInsertion(bytes->View());
+    result.caption = "Results";
+    if (!kept) {
+        result.outcome = RemoveOutcome::NothingInserted;
+        result.text = fields_.ProjectFile + " holds no lines inserted by Pelimar";
+        return result;
+    }
+    if (!system_.WritePiecesAtomically(path, *kept, error)) return failed(fields_.ProjectFile + ": " + error);
+    result.outcome = RemoveOutcome::Removed;
+    result.text = "Removed from " + fields_.ProjectFile;
+    if (!request.updateName.empty()) {
+        JobFields update = fields_;
+        update.UpdateName = request.updateName;
+        const std::string source = UpdateProgramPath(update);
+        const std::string resources = source.substr(0, source.size() - 4) + ".res";
+        for (const std::string& file : {source, resources})
+            if (system_.PathExists(file)) result.leftFiles.push_back(file);
+    }
     return result;
 }
 

@@ -23,6 +23,7 @@ struct RunRequest {
     bool compileProject = false;
     bool compileUpdate = false;
     bool safeUpdate = false;  // write the safe update program instead of the default one
+    std::string compiler = std::string(kDefaultCompiler);  // what the compile options start
 };
 
 enum class RunOutcome { EmptyInput, CreateFailed, ModifyFailed, Done };
@@ -34,6 +35,17 @@ struct RunResult {
     std::string caption;             // "Results" or "Error"
     std::string reason;              // a failed step: why, in one line
     std::vector<std::string> notes;  // what went wrong without failing the run (a compiler not started)
+};
+
+enum class RemoveOutcome { EmptyInput, Removed, NothingInserted, Failed };
+
+struct RemoveResult {
+    RemoveOutcome outcome = RemoveOutcome::Removed;
+    std::optional<InputBox> focus;      // EmptyInput: the project box, after a beep
+    std::string text;                   // "Removed from Sales.dpr", "… holds no lines inserted by Pelimar", "Could not modify …"
+    std::string caption;                // "Results" or "Error"
+    std::string reason;                 // Failed: why, in one line
+    std::vector<std::string> leftFiles; // the update program's files beside the project, which stay
 };
 
 class Job {
@@ -50,9 +62,15 @@ public:
 
     RunResult Run(const RunRequest& request);
 
+    // Takes an earlier insertion out of the project named in `request.project`; the update
+    // program's files (named by `request.updateName`) stay where they are.
+    RemoveResult Remove(const RunRequest& request);
+
 private:
     // An input whose text is not what the fields were derived from was typed in: follow it.
     void FollowInputs(const RunRequest& request);
+    // The project fields name a file that may be a project: a directory and a file name, not a folder.
+    bool NamesProjectFile();
 
     SystemServices& system_;
     JobFields fields_;

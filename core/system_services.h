@@ -10,6 +10,9 @@
 
 namespace pelimar {
 
+// What the compile options start unless told otherwise.
+inline constexpr std::string_view kDefaultCompiler = "dcc32.exe";
+
 // How a platform spells directories in a project path.
 struct PathStyle {
     std::string splitChars;  // a project path's directory part ends at the last of these
@@ -60,9 +63,11 @@ public:
     // Local date and time in the user's regional format; the time part is left out at 00:00:00.
     virtual std::string TimeStamp() = 0;
 
-    // Starts the command-line compiler on `source` with `switches`, hidden, never waited for.
+    // Starts the command-line compiler `compiler` (a bare name, found as the platform finds
+    // programs, or a path) on `source` with `switches`, hidden, never waited for.
     // False, with the system's reason in `error`, when it could not even be started.
-    virtual bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) = 0;
+    virtual bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                                std::string& error) = 0;
 
     virtual PathStyle Paths() const = 0;
     virtual std::string FullPath(const std::string& path) = 0;

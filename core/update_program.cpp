@@ -48,7 +48,8 @@ bool IsWrittenByPelimar(std::string_view text) {
     return firstLine.starts_with("{created ") && firstLine.ends_with(" by Pelimar}");
 }
 
-StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind) {
+StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind,
+                               UnitNames units, std::string_view compiler) {
     if (!FitsOnOneLine(fields.UpdateName) || !FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
     const std::string path = UpdateProgramPath(fields);
@@ -67,7 +68,8 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
                                                              : UpdateProgramText(fields.UpdateName, fields, timeStamp);
     if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
     StepResult result{true, {}, {}};
-    if (compile) system.LaunchCompiler(fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
+    (void)units;  // TODO(update program): scoped unit names
+    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
     return result;
 }
 

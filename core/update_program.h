@@ -24,10 +24,15 @@ bool IsWrittenByPelimar(std::string_view text);
 // safe one (safe_update_program.h) swaps in a complete copy by renaming.
 enum class UpdateProgramKind { Default, Safe };
 
-// Writes the update program next to the project and, when asked, starts the compiler on it.
+// How the update program names its units: as the project does, plain (Forms) or scoped
+// (Vcl.Forms, Delphi XE2 and later).
+enum class UnitNames { Plain, Scoped };
+
+// Writes the update program next to the project and, when asked, starts `compiler` on it.
 // An existing file of that name is replaced only when an earlier run wrote it, and never when
 // it is the project itself. Needs ProjectDir and NetDir ending with their separators.
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system,
-                               UpdateProgramKind kind = UpdateProgramKind::Default);
+                               UpdateProgramKind kind = UpdateProgramKind::Default, UnitNames units = UnitNames::Plain,
+                               std::string_view compiler = kDefaultCompiler);
 
 }  // namespace pelimar

@@ -12,7 +12,8 @@ namespace pelimar {
 // Double fork: the compiler runs in its own session as the grandchild, so it is never waited
 // for and never becomes our zombie. The middle child is reaped at once. A close-on-exec pipe
 // tells whether the exec happened: it closes silently on success, or carries exec's errno.
-bool PosixSystem::LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) {
+bool PosixSystem::LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                                 std::string& error) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
@@ -36,9 +37,9 @@ bool PosixSystem::LaunchCompiler(const std::string& source, const std::string& s
             dup2(devNull, STDERR_FILENO);
             if (devNull > STDERR_FILENO) close(devNull);
         }
-        char program[] = "dcc32.exe";
-        char* const argv[] = {program, const_cast<char*>(source.c_str()), const_cast<char*>(switches.c_str()), nullptr};
-        execvp(program, argv);
+        char* const argv[] = {const_cast<char*>(compiler.c_str()), const_cast<char*>(source.c_str()),
+                              const_cast<char*>(switches.c_str()), nullptr};
+        execvp(compiler.c_str(), argv);
         const int failure = errno;
         (void)!write(report[1], &failure, sizeof failure);
         _exit(127);

@@ -11,7 +11,8 @@ namespace pelimar {
 class PosixSystem final : public SystemServices {
 public:
     std::string TimeStamp() override;
-    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) override;
+    bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                        std::string& error) override;
     PathStyle Paths() const override { return {"/", '/'}; }
     std::string FullPath(const std::string& path) override;
     NetworkFamily Network() const override { return NetworkFamily::NoDriveLetters; }

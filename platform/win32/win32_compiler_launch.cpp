@@ -11,10 +11,11 @@ std::string CompilerParameters(const std::string& source, const std::string& swi
 }
 
 // Nobody waits for the compiler; the shell's answer only tells whether it could be started.
-bool Win32System::LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) {
+bool Win32System::LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                                 std::string& error) {
     const std::string parameters = CompilerParameters(source, switches);
     const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(nullptr, "open", "dcc32.exe", parameters.c_str(), nullptr, SW_HIDE));
+        ShellExecuteA(nullptr, "open", compiler.c_str(), parameters.c_str(), nullptr, SW_HIDE));
     if (started > 32) return true;
     error = SystemErrorText(GetLastError());
     return false;

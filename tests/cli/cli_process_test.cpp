@@ -263,8 +263,9 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
             EXPECT_TRUE(why.size() > 1 && why.find('\n') == why.size() - 1) << c.name << ": " << why;
         }
         auto after = Snapshot(at);
-        // Only the project step's failures come after the update program is written.
-        if (std::string_view(c.what).starts_with("Could not modify")) {
+        // Only the project step's failures to read or write come after the update program is
+        // written; a source the rewriter refuses leaves every file as it was.
+        if (std::string_view(c.what).starts_with("Could not modify") && c.why != nullptr) {
             EXPECT_TRUE(after["Update.dpr"].starts_with("{created ")) << c.name;
             after.erase("Update.dpr");
         }

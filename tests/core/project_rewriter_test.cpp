@@ -343,13 +343,13 @@ TEST(ProjectRewriter, StripsOnlyLinesThatBeginWithTheMarker) {
     EXPECT_NE(twice.find("  Forms; // see {*}\r\n"), std::string::npos);
 }
 
-TEST(ProjectRewriter, WithoutHeaderOnTheFirstLineNothingIsStripped) {
+TEST(ProjectRewriter, HeaderMovedOffTheFirstLineIsStillRecognised) {
     const std::string once = Rewritten(ReadGolden("usual/Sales.dpr"));
     const std::string moved = "// moved\r\n" + once;
     const std::string again = Rewritten(moved);
-    EXPECT_EQ(Count(again, "(* Lines beginning"), 2u);
-    EXPECT_EQ(Count(again, "{*}VAR"), 2u);
-    EXPECT_NE(again.find("// moved\r\n" + once.substr(0, once.find("uses"))), std::string::npos);
+    EXPECT_EQ(Count(again, "(* Lines beginning"), 1u);
+    EXPECT_EQ(Count(again, "{*}VAR"), 1u);
+    EXPECT_EQ(again.substr(again.find("\r\n") + 2), "// moved\r\n" + once.substr(once.find("\r\n") + 2));
 }
 
 TEST(ProjectRewriter, ApostrophesInLiteralsAreDoubled) {
@@ -376,8 +376,10 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     auto lines = SplitLines(source);
     std::vector<std::string> list(lines.begin(), lines.end());
     if (list.empty()) return std::nullopt;
-    if (list[0].find("(* Lines beginning") != std::string::npos) {
-        list.erase(list.begin());
+    const auto header = std::find_if(list.begin(), list.end(),
+                                     [](const std::string& l) { return l.find("(* Lines beginning") != std::string::npos; });
+    if (header != list.end()) {
+        list.erase(header);
         std::erase_if(list, [](const std::string& l) { return IsInsertedLine(l); });
     }
     auto same = [](const std::string& a, const char* b) {

@@ -90,14 +90,25 @@ TEST(RunSequence, UnwritableUpdateProgramStopsBeforeTheProject) {
     EXPECT_TRUE(f.system.launches.empty());
 }
 
-TEST(RunSequence, UnmodifiableProjectReportsAfterTheUpdateProgramIsWritten) {
+TEST(RunSequence, RefusedProjectIsReportedBeforeAnyFileIsWritten) {
     Fixture f;
     f.system.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n";
     const RunResult result = f.job.Run(f.Input(true, true));
     EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed);
     EXPECT_EQ(result.text, "Could not modify Sales.dpr");
     EXPECT_EQ(result.caption, "Error");
-    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(result.reason, "no line \"uses\"");
+    EXPECT_EQ(f.system.files.count(kUpdate), 0u);
+    EXPECT_TRUE(f.system.launches.empty());
+}
+
+TEST(RunSequence, UnwritableProjectReportsAfterTheUpdateProgramIsWritten) {
+    Fixture f;
+    f.system.readOnly.insert(kProject);
+    const RunResult result = f.job.Run(f.Input(true, true));
+    EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed);
+    EXPECT_EQ(result.text, "Could not modify Sales.dpr");
+    EXPECT_EQ(result.reason, "Sales.dpr: the file is read-only");
     EXPECT_EQ(f.system.files.count(kUpdate), 1u);
     EXPECT_EQ(f.system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Update", "/Q/CC"}}));
 }

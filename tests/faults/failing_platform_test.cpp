@@ -21,8 +21,9 @@ public:
     std::vector<std::string> refused;
 
     std::string TimeStamp() override { return native_.TimeStamp(); }
-    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string&) override {
-        launches.push_back({source, switches});
+    bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                        std::string&) override {
+        launches.push_back({source, switches, compiler});
         return true;
     }
     PathStyle Paths() const override { return native_.Paths(); }

@@ -169,7 +169,7 @@ struct Source {
     bool bom = false;
     Lines lines;          // as read
     Lines kept;           // what survives the strip of an earlier insertion
-    bool headerFirst = false;
+    bool hasHeader = false;  // some line holds the header
 };
 
 Source Read(std::string_view text) {
@@ -177,11 +177,13 @@ Source Read(std::string_view text) {
     s.bom = text.starts_with(kBom);
     if (s.bom) text.remove_prefix(kBom.size());
     s.lines = SplitAnyEnds(text);
-    s.headerFirst = !s.lines.empty() && s.lines.front().find("(* Lines beginning") != std::string::npos;
     s.kept = s.lines;
-    if (s.headerFirst) {
-        s.kept.erase(s.kept.begin());
+    for (std::size_t i = 0; i < s.kept.size(); ++i) {
+        if (s.kept[i].find("(* Lines beginning") == std::string::npos) continue;
+        s.hasHeader = true;
+        s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(i));
         s.kept = Where(s.kept, false);
+        break;
     }
     return s;
 }
@@ -428,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> first = Rewrite(text, f, stamp);
     if (!first) return 0;
     const Source s = Read(text);
-    const bool clean = !s.headerFirst && Where(s.lines, true).empty();
+    const bool clean = !s.hasHeader && Where(s.lines, true).empty();
 
     const std::optional<std::string> second = Rewrite(*first, f, kLaterStamp);
     // Only stray marker lines that the first run kept and the second strips can change the source.

@@ -210,7 +210,7 @@ TEST(PosixCompilerLaunch, StartsDetachedWithTwoArgumentsAndLeavesNoChild) {
     const std::string oldPath = getenv("PATH");
     setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
     std::string error;
-    EXPECT_TRUE(PosixSystem().LaunchCompiler("/work/My Sales/Sales.exe", "/Q", error)) << error;
+    EXPECT_TRUE(PosixSystem().LaunchCompiler("dcc32.exe", "/work/My Sales/Sales.exe", "/Q", error)) << error;
     setenv("PATH", oldPath.c_str(), 1);
     for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
     const std::string got = Slurp(record);
@@ -223,7 +223,7 @@ TEST(PosixCompilerLaunch, MissingCompilerIsReportedWithTheSystemsReason) {
     const std::string oldPath = getenv("PATH");
     setenv("PATH", "/nonexistent", 1);
     std::string error;
-    EXPECT_FALSE(PosixSystem().LaunchCompiler("x", "/Q", error));
+    EXPECT_FALSE(PosixSystem().LaunchCompiler("dcc32.exe", "x", "/Q", error));
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

@@ -13,6 +13,7 @@ namespace pelimar::testing {
 struct Launch {
     std::string source;
     std::string switches;
+    std::string compiler = std::string(kDefaultCompiler);
     bool operator==(const Launch&) const = default;
 };
 
@@ -31,8 +32,9 @@ public:
     std::string compilerError;  // a launch fails with this when it is not empty
 
     std::string TimeStamp() override { return timeStamp; }
-    bool LaunchCompiler(const std::string& source, const std::string& switches, std::string& error) override {
-        launches.push_back({source, switches});
+    bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                        std::string& error) override {
+        launches.push_back({source, switches, compiler});
         error = compilerError;
         return compilerError.empty();
     }

@@ -51,8 +51,8 @@ TEST(CompilerLaunch, ShellStartsTheCompilerHiddenInTheCurrentDirectory) {
     ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
     Win32System system;
     std::string error;
-    EXPECT_TRUE(system.LaunchCompiler(R"(C:\My Work\Sales.exe)", "/Q", error)) << error;
-    EXPECT_TRUE(system.LaunchCompiler(R"(C:\Work\Sales\Update)", "/Q/CC", error)) << error;
+    EXPECT_TRUE(system.LaunchCompiler("dcc32.exe", R"(C:\My Work\Sales.exe)", "/Q", error)) << error;
+    EXPECT_TRUE(system.LaunchCompiler("dcc32.exe", R"(C:\Work\Sales\Update)", "/Q/CC", error)) << error;
     SetCurrentDirectoryA(previous);
 
     ASSERT_TRUE(WaitFor([&] { return Records(folder).size() == 2; })) << "dcc32.exe was not started twice";
