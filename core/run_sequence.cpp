@@ -14,13 +14,15 @@ RunResult NeedsInput(InputBox box) {
     return result;
 }
 
-RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std::vector<std::string> notes) {
+RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std::vector<std::string> notes,
+                     std::vector<CompileChoice> notStarted) {
     RunResult result;
     result.outcome = outcome;
     result.text = std::move(text);
     result.caption = "Error";
     result.reason = std::move(step.reason);
     result.notes = std::move(notes);
+    result.notStarted = std::move(notStarted);
     return result;
 }
 
@@ -62,8 +64,11 @@ RunResult Job::Run(const RunRequest& request) {
     fields_.UpdateName = request.updateName;
 
     std::vector<std::string> notes;
-    const auto noteCompiler = [&](const StepResult& step) {
-        if (!step.compilerError.empty()) notes.push_back(request.compiler + " could not be started: " + step.compilerError);
+    std::vector<CompileChoice> notStarted;
+    const auto noteCompiler = [&](const StepResult& step, CompileChoice choice) {
+        if (step.compilerError.empty()) return;
+        notes.push_back(request.compiler + " could not be started: " + step.compilerError);
+        notStarted.push_back(choice);
     };
 
     // The project is read and checked first: a source that cannot be rewritten safely leaves
@@ -72,24 +77,27 @@ RunResult Job::Run(const RunRequest& request) {
     PreparedProject prepared = PrepareProject(fields_, system_);
     if (prepared.state == PreparedProject::State::Refused)
         return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
-                          StepResult::Failed(prepared.reason), notes);
+                          StepResult::Failed(prepared.reason), notes, notStarted);
 
     const UpdateProgramKind kind = request.safeUpdate ? UpdateProgramKind::Safe : UpdateProgramKind::Default;
     const UnitNames units = prepared.scopedUnits ? UnitNames::Scoped : UnitNames::Plain;
     StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind, units, request.compiler);
-    noteCompiler(update);
+    noteCompiler(update, CompileChoice::UpdateProgram);
     if (!update.ok)
-        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes);
+        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes,
+                          notStarted);
 
     StepResult project = WriteProject(prepared, fields_, request.compileProject, system_, request.compiler);
-    noteCompiler(project);
+    noteCompiler(project, CompileChoice::Project);
     if (!project.ok)
-        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project), notes);
+        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project), notes,
+                          notStarted);
 
     RunResult result;
     result.text = ResultsText(fields_, request.compileProject, request.compileUpdate);
     result.caption = "Results";
     result.notes = std::move(notes);
+    result.notStarted = std::move(notStarted);
     return result;
 }
 

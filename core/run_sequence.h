@@ -28,6 +28,9 @@ struct RunRequest {
 
 enum class RunOutcome { EmptyInput, CreateFailed, ModifyFailed, Done };
 
+// The two compile choices, each starting the compiler on one source.
+enum class CompileChoice { Project, UpdateProgram };
+
 struct RunResult {
     RunOutcome outcome = RunOutcome::Done;
     std::optional<InputBox> focus;   // EmptyInput: the box that needs filling in, after a beep
@@ -35,6 +38,7 @@ struct RunResult {
     std::string caption;             // "Results" or "Error"
     std::string reason;              // a failed step: why, in one line
     std::vector<std::string> notes;  // what went wrong without failing the run (a compiler not started)
+    std::vector<CompileChoice> notStarted;  // the choice each note is about, in the order of `notes`
 };
 
 enum class RemoveOutcome { EmptyInput, Removed, NothingInserted, Failed };

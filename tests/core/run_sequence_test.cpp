@@ -78,6 +78,33 @@ TEST(RunSequence, ResultsTextFollowsTheCheckBoxes) {
     }
 }
 
+// The window puts each note beside the check box of its compile choice, so each note says which.
+TEST(RunSequence, EachCompilerNotStartedNamesItsCompileChoice) {
+    using enum CompileChoice;
+    const struct {
+        const char* name;
+        bool dpr, upd, projectWritable;
+        std::vector<CompileChoice> notStarted;
+    } cases[] = {
+        {"project", true, false, true, {Project}},
+        {"update program", false, true, true, {UpdateProgram}},
+        {"both, in the order they start", true, true, true, {UpdateProgram, Project}},
+        {"update program, project step failing", true, true, false, {UpdateProgram}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.system.compilerError = "The system cannot find the file specified";
+        if (!c.projectWritable) f.system.readOnly.insert(kProject);
+        const RunResult result = f.job.Run(f.Input(c.dpr, c.upd));
+        EXPECT_EQ(result.outcome, c.projectWritable ? RunOutcome::Done : RunOutcome::ModifyFailed);
+        EXPECT_EQ(result.notStarted, c.notStarted);
+        EXPECT_EQ(result.notes, std::vector<std::string>(c.notStarted.size(),
+                                                         "dcc32.exe could not be started: The system cannot find "
+                                                         "the file specified"));
+    }
+}
+
 TEST(RunSequence, UnwritableUpdateProgramStopsBeforeTheProject) {
     Fixture f;
     f.system.readOnly.insert(kUpdate);
