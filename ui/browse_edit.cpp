@@ -24,11 +24,6 @@ constexpr DWORD kNameBufferSize = 4096;
 
 std::string CurrentDriveRoot() { return FullPathName("\\"); }
 
-bool IsDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 struct ItemListDeleter {
     void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
 };
@@ -105,7 +100,7 @@ std::string BrowseEdit::RunFileDialog(const std::string& start, bool& confirmed)
 std::string BrowseEdit::DirectoryStart(const std::string& text) const {
     if (text.empty()) return lastChosen_.empty() ? CurrentDriveRoot() : lastChosen_;
     const std::string full = FullPathName(text);
-    return IsDirectory(full) ? full : CurrentDriveRoot();
+    return FolderExists(full) ? full : CurrentDriveRoot();
 }
 
 std::string BrowseEdit::RunDirectoryDialog(const std::string& start, bool& confirmed) const {

@@ -126,7 +126,9 @@ std::string SystemErrorText(DWORD code) {
 
 bool Win32System::PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool Win32System::IsFolder(const std::string& path) {
+bool Win32System::IsFolder(const std::string& path) { return FolderExists(path); }
+
+bool FolderExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

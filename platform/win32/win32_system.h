@@ -33,6 +33,9 @@ public:
 // backslashes; as it was when the system cannot do that.
 std::string FullPathName(const std::string& path);
 
+// `path` names a folder that exists.
+bool FolderExists(const std::string& path);
+
 // Pieces of the above, exposed for tests.
 
 // The system's own text for an error code (GetLastError), on one line.
