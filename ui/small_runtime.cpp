@@ -1,11 +1,22 @@
 // Smaller stand-ins for two parts of libstdc++ that a window program pays for in size but has
 // no use for. The linker takes a definition from the program's own objects before it looks in
 // the library, so these replace the library's whole archive members.
+//
+// Written against the libstdc++ of GCC 12 (mingw-w64 GCC 12.2, Debian 12): its names and
+// signatures of these internals, and its members vterminate.o and functexcept.o. Another release
+// may add a thrower to functexcept.o (the link then fails on a second definition) or change a
+// signature (ours is then an unused overload, and the library's member comes back unnoticed;
+// the build's map check in CMakeLists.txt stops that). Check the list against the new
+// library's bits/functexcept.h before raising the version below.
 
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <typeinfo>
+
+#if !defined(__GLIBCXX__) || _GLIBCXX_RELEASE != 12
+#error "small_runtime.cpp replaces internals of libstdc++ 12; check them against this library first"
+#endif
 
 // The handler for an exception nothing catches (Guarded catches every one a window procedure
 // lets out, so this is the last resort). The library's names the exception on standard error,
