@@ -22,3 +22,4 @@
 // Items of the window's system menu. The system keeps the low four bits of a WM_SYSCOMMAND
 // command for itself, so these are multiples of 16, below the system's own (0xF000 on).
 #define IDM_SAFE_UPDATE 0x0100
+#define IDM_REMOVE_LINES 0x0110

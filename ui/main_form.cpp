@@ -10,6 +10,7 @@
 #include "guarded.h"
 #include "main_panel.h"
 #include "win32_feedback.h"
+#include "win32_system.h"
 #include "window_text.h"
 
 namespace pelimar::ui {
@@ -32,6 +33,18 @@ const std::string kProjectFilter(kProjectFilterPairs, sizeof kProjectFilterPairs
 bool IsTicked(HWND checkBox) { return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 bool IsTicked(HMENU menu, UINT item) { return (GetMenuState(menu, item, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+
+// Set while a run or a removal is under way.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyFlag() { busy_ = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& busy_;
+};
 
 }  // namespace
 
@@ -120,6 +133,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SafeUpdateItemClick();
             return 0;
         }
+        if ((wParam & 0xFFF0) == IDM_REMOVE_LINES) {
+            RemoveLinesItemClick();
+            return 0;
+        }
         break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -134,6 +151,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_DESTROY:
+        balloons_.Hide();
         PostQuitMessage(0);
         return 0;
     default:
@@ -164,6 +182,7 @@ bool TMainForm::OnCreate() {
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update program");
+    AppendMenuA(systemMenu, MF_STRING, IDM_REMOVE_LINES, "Remove Pelimar lines");
     ApplyDpi(DpiOf(window_));
     CentreOnScreen();
     focus_ = ProjectName;
@@ -266,7 +285,16 @@ HWND TMainForm::BoxControl(InputBox box) const {
     return ProjectName;
 }
 
-// An input that is missing beeps and takes the focus; everything else is one plain message box.
+HWND TMainForm::ReasonControl(const RunResult& result) const {
+    // An update program that cannot be created in a project folder that is not there is the
+    // project box's fault; otherwise it is the update name's.
+    if (result.outcome == RunOutcome::CreateFailed && FolderExists(job_.Fields().ProjectDir)) return UpdateEdit;
+    return ProjectName;
+}
+
+// An input that is missing beeps and takes the focus; everything else is one plain message box,
+// then, once it is closed, why a step failed beside the box it concerns (which takes the focus)
+// and why a compiler did not start beside its check box.
 void TMainForm::Present(const RunResult& result) {
     if (result.focus) {
         DefaultBeep();
@@ -274,6 +302,33 @@ void TMainForm::Present(const RunResult& result) {
         return;
     }
     ShowPlainMessage(result.text, result.caption);
+    if (!result.reason.empty()) {
+        const HWND control = ReasonControl(result);
+        SetFocus(control);
+        balloons_.Show(control, result.reason);
+    }
+    // One balloon for the compilers, on the upper check box when both failed: both nearly always
+    // fail for the same cause, and two balloons there would cover each other.
+    std::string notes;
+    bool projectNotStarted = false;
+    for (std::size_t i = 0; i < result.notes.size() && i < result.notStarted.size(); ++i) {
+        if (notes.find(result.notes[i]) == std::string::npos) notes += (notes.empty() ? "" : "\r\n") + result.notes[i];
+        projectNotStarted = projectNotStarted || result.notStarted[i] == CompileChoice::Project;
+    }
+    if (!notes.empty()) balloons_.Show(projectNotStarted ? DPRCompile : UpdCompile, notes);
+}
+
+void TMainForm::Present(const RemoveResult& result) {
+    if (result.focus) {
+        DefaultBeep();
+        SetFocus(BoxControl(*result.focus));
+        return;
+    }
+    ShowPlainMessage(result.text, result.caption);
+    if (!result.reason.empty()) {
+        SetFocus(ProjectName);
+        balloons_.Show(ProjectName, result.reason);
+    }
 }
 
 void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { name = job_.NetDirChosen(name); }
@@ -283,12 +338,8 @@ void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) { job_.Pr
 void TMainForm::GoButtonClick(HWND) {
     // The message box has no owner, so "Do It!" stays clickable while it shows; a run must end
     // before the next one starts.
-    if (running_) return;
-    struct RunningFlag {
-        bool& running;
-        explicit RunningFlag(bool& flag) : running(flag) { running = true; }
-        ~RunningFlag() { running = false; }
-    } flag(running_);
+    if (busy_) return;
+    const BusyFlag busy(busy_);
     RunRequest request;
     request.project = WindowText(ProjectName);
     request.netDir = WindowText(NetDirEdit);
@@ -305,6 +356,16 @@ void TMainForm::SafeUpdateItemClick() {
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     const UINT tick = IsTicked(systemMenu, IDM_SAFE_UPDATE) ? MF_UNCHECKED : MF_CHECKED;
     CheckMenuItem(systemMenu, IDM_SAFE_UPDATE, MF_BYCOMMAND | tick);
+}
+
+// Takes an earlier insertion out of the project in the project box. The system menu can be
+// opened while a run's message box shows; the item then does nothing, as "Do It!" does.
+void TMainForm::RemoveLinesItemClick() {
+    if (busy_) return;
+    const BusyFlag busy(busy_);
+    RunRequest request;
+    request.project = WindowText(ProjectName);
+    Present(job_.Remove(request));
 }
 
 void TMainForm::UpdateEditKeyPress(HWND, char& key) {

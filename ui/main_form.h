@@ -10,6 +10,7 @@
 #include "dpi.h"
 #include "gradient_form.h"
 #include "layout.h"
+#include "reason_balloon.h"
 #include "run_sequence.h"
 #include "update_name_edit.h"
 #include "win_handles.h"
@@ -26,14 +27,16 @@ public:
     void Show(int showCommand);
     HWND Handle() const { return window_; }
 
+private:
+    // The handlers, each called from the window's messages only.
     void NetDirEditAfterDialog(HWND sender, std::string& name, bool& action);
     void GoButtonClick(HWND sender);
     void ProjectNameAfterDialog(HWND sender, std::string& name, bool& action);
     void CancelButtonClick(HWND sender);
     void UpdateEditKeyPress(HWND sender, char& key);
     void SafeUpdateItemClick();
+    void RemoveLinesItemClick();
 
-private:
     struct ControlRow {
         HWND TMainForm::*control;
         const char* className;
@@ -59,10 +62,12 @@ private:
     int TextWidth(HWND control) const;
     void CentreOnScreen();
     HWND BoxControl(InputBox box) const;
+    HWND ReasonControl(const RunResult& result) const;
     void Present(const RunResult& result);
+    void Present(const RemoveResult& result);
 
     HWND window_ = nullptr;
-    // The controls in the design's order; kControls gives their creation (and tab) order.
+    // The controls; kControls gives their creation (and tab) order.
     HWND MainPanel = nullptr;
     HWND NetDirEdit = nullptr;
     HWND Label1 = nullptr;
@@ -82,8 +87,8 @@ private:
     UniqueFont font_;  // the destructor destroys the window, and the controls using this, first
     UINT dpi_ = kDesignDpi;
     HWND focus_ = nullptr;  // the control to give the focus back to when the window is activated
-    bool running_ = false;  // a run is under way, and its message box keeps messages coming
-
+    bool busy_ = false;     // a run or a removal is under way, and its message box keeps messages coming
+    ReasonBalloons balloons_;
 };
 
 }  // namespace pelimar::ui

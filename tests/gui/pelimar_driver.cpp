@@ -42,6 +42,20 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
     return TRUE;
 }
 
+struct TooltipSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTooltip(HWND window, LPARAM search) {
+    auto& wanted = *reinterpret_cast<TooltipSearch*>(search);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == wanted.processId && IsWindowVisible(window) && ClassOf(window) == "tooltips_class32")
+        wanted.found.push_back(window);
+    return TRUE;
+}
+
 }  // namespace
 
 // The build gives them with forward slashes.
@@ -64,7 +78,7 @@ RECT RectIn(HWND window, HWND reference) {
     return rect;
 }
 
-PelimarProcess::PelimarProcess(const std::string& currentDirectory) {
+PelimarProcess::PelimarProcess(const std::string& currentDirectory, bool compilerOnPath) {
     BeDpiAware();
     LetWineDrawFrames();
     // The program inherits the environment; the stand-in compiler inherits it from the program.
@@ -72,7 +86,8 @@ PelimarProcess::PelimarProcess(const std::string& currentDirectory) {
     const DWORD length = GetEnvironmentVariableA("PATH", path, sizeof path);
     const std::string oldPath = length > 0 && length < sizeof path ? std::string(path, length) : std::string();
     const std::string standIn = StandInDir();
-    if (oldPath.rfind(standIn + ";", 0) != 0) SetEnvironmentVariableA("PATH", (standIn + ";" + oldPath).c_str());
+    const std::string ownPath = oldPath.rfind(standIn + ";", 0) == 0 ? oldPath.substr(standIn.size() + 1) : oldPath;
+    SetEnvironmentVariableA("PATH", ((compilerOnPath ? standIn + ";" : std::string()) + ownPath).c_str());
     SetEnvironmentVariableA("PELIMAR_DCC32_RECORDS", compilerRecords_.Path().c_str());
 
     std::string commandLine = '"' + PelimarExe() + '"';
@@ -162,6 +177,29 @@ bool PelimarProcess::Press(HWND dialog, int buttonId) const {
     if (button == nullptr) return false;
     Click(button);
     return WaitUntil([&] { return !IsWindow(dialog); });
+}
+
+std::vector<BalloonSeen> PelimarProcess::Balloons() const {
+    TooltipSearch search{process_.dwProcessId, {}};
+    EnumWindows(CollectTooltip, reinterpret_cast<LPARAM>(&search));
+    std::vector<BalloonSeen> balloons;
+    for (const HWND window : search.found) {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        // A tooltip answers WM_GETTEXT with the text it shows.
+        balloons.push_back({window, TextOf(window), rect});
+    }
+    return balloons;
+}
+
+std::vector<BalloonSeen> PelimarProcess::WaitForBalloons(std::size_t count) const {
+    std::vector<BalloonSeen> balloons;
+    WaitUntil([&] { return (balloons = Balloons()).size() >= count; }, 5s);
+    return balloons;
+}
+
+bool PelimarProcess::WaitForNoBalloon() const {
+    return WaitUntil([&] { return Balloons().empty(); }, 5s);
 }
 
 bool PelimarProcess::WaitForExit() const { return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0; }

@@ -53,11 +53,19 @@ struct MessageBoxSeen {
     std::string text;
 };
 
-// One Pelimar.exe, with the stand-in dcc32.exe first on its PATH. Closed when this ends.
+// A balloon tip the program shows: a tooltip window of its own, and the text it holds.
+struct BalloonSeen {
+    HWND window;
+    std::string text;
+    RECT rect;  // screen coordinates
+};
+
+// One Pelimar.exe, with the stand-in dcc32.exe first on its PATH, or with no dcc32.exe to find
+// when `compilerOnPath` is false. Closed when this ends.
 class PelimarProcess {
 public:
     // Started in `currentDirectory`, or in this process's current directory when it is empty.
-    explicit PelimarProcess(const std::string& currentDirectory = {});
+    explicit PelimarProcess(const std::string& currentDirectory = {}, bool compilerOnPath = true);
     ~PelimarProcess();
     PelimarProcess(const PelimarProcess&) = delete;
     PelimarProcess& operator=(const PelimarProcess&) = delete;
@@ -80,6 +88,12 @@ public:
     // A window of this process with class "#32770" (message boxes and common dialogs).
     std::optional<MessageBoxSeen> WaitForDialog(const std::string& caption = {}) const;
     bool DialogShown() const;
+
+    // The program's visible tooltip windows, which it shows as balloons.
+    std::vector<BalloonSeen> Balloons() const;
+    // Waits until `count` balloons show; what shows then.
+    std::vector<BalloonSeen> WaitForBalloons(std::size_t count = 1) const;
+    bool WaitForNoBalloon() const;
     // Presses a dialog's button and waits for the dialog to go.
     bool Press(HWND dialog, int buttonId) const;
 
