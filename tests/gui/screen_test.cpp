@@ -75,17 +75,27 @@ struct Caption {
     int left, right, top, bottom;  // screen coordinates, right and bottom excluded
 };
 
-// Between the frame and the line above the client area.
+// The system's own measure for the window's DPI, not one taken from the window.
+int Metric(HWND window, int index) {
+    using ForDpiFn = int(WINAPI*)(int, UINT);
+    using DpiForWindowFn = UINT(WINAPI*)(HWND);
+    const HMODULE user32 = GetModuleHandleA("user32.dll");
+    const auto forDpi =
+        reinterpret_cast<ForDpiFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")));
+    const auto dpiOf =
+        reinterpret_cast<DpiForWindowFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    if (forDpi == nullptr || dpiOf == nullptr) return GetSystemMetrics(index);
+    return forDpi(index, dpiOf(window));
+}
+
+// Where the system puts the caption of a window with a fixed frame: inside the frame, as tall as
+// the caption metric less the line between it and the client area.
 Caption CaptionOf(HWND window) {
     RECT frame;
     GetWindowRect(window, &frame);
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    const int side = origin.x - frame.left;
-    const int bottomFrame = frame.bottom - (origin.y + client.bottom);
-    return {frame.left + side, frame.right - side, frame.top + bottomFrame, origin.y - 1};
+    const int side = Metric(window, SM_CXFIXEDFRAME);
+    const int top = frame.top + Metric(window, SM_CYFIXEDFRAME);
+    return {frame.left + side, frame.right - side, top, top + Metric(window, SM_CYCAPTION) - 1};
 }
 
 Pixel FromColorRef(COLORREF colour) { return {GetRValue(colour), GetGValue(colour), GetBValue(colour)}; }
@@ -140,6 +150,9 @@ TEST(Caption, ActiveGoesFromBlackToTheActiveCaptionColourWithWhiteText) {
     PelimarProcess pelimar;
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == pelimar.Window(); }));
     const Caption caption = CaptionOf(pelimar.Window());
+    POINT client{0, 0};
+    ClientToScreen(pelimar.Window(), &client);
+    EXPECT_EQ(client.y, caption.bottom + 1) << "one line between the caption and the client area";
     WaitForRightEnd(pelimar.Window(), caption, GetSysColor(COLOR_ACTIVECAPTION));
     const Screenshot shot(pelimar.Window());
     shot.Save("pelimar-window.bmp");
