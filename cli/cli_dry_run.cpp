@@ -25,7 +25,8 @@ std::string Described(const RecordingSystem::Write& write, const std::string& fo
                " bytes, not shown\n";
     std::string report;
     if (write.before && !AllCrLf(*write.before) && AllCrLf(write.content)) report += name + ": every line would end CR LF\n";
-    const std::string diff = UnifiedDiff(write.before ? "a/" + name : "/dev/null", write.before.value_or(""), "b/" + name, write.content);
+    const std::string_view before = write.before ? std::string_view(*write.before) : std::string_view();
+    const std::string diff = UnifiedDiff(write.before ? "a/" + name : "/dev/null", before, "b/" + name, write.content);
     return report + (diff.empty() ? name + ": its lines would stay as they are\n" : diff);
 }
 
