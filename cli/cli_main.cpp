@@ -62,6 +62,7 @@ int Present(const pelimar::RunResult& result, const std::string& done = "") {
     return Failed(result.text, result.reason);
 }
 
+// A dry run goes through the recorder: it reads the real files and keeps what it would write.
 int Run(const CliCommand& command, pelimar::SystemServices& system) {
     pelimar::RecordingSystem recorder(system, pelimar::ReadOnlyRefusal);
     pelimar::Job job(command.dryRun ? static_cast<pelimar::SystemServices&>(recorder) : system);
@@ -109,11 +110,10 @@ int Remove(const CliCommand& command, pelimar::SystemServices& system) {
             break;
     }
     const pelimar::JobFields& fields = job.Fields();
-    const bool wouldBe = command.dryRun;
-    if (wouldBe) std::fputs(pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir).c_str(), stdout);
+    if (command.dryRun) std::fputs(pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir).c_str(), stdout);
     else Say(stdout, result.text);
     if (!result.leftFiles.empty()) {
-        Say(stdout, wouldBe ? "The update program's files would stay where they are:" : "The update program's files stay where they are:");
+        Say(stdout, command.dryRun ? "The update program's files would stay where they are:" : "The update program's files stay where they are:");
         for (const std::string& file : result.leftFiles) Say(stdout, "  " + file);
     }
     return 0;
