@@ -154,6 +154,34 @@ void CompareCli(const std::string& cli, const std::string& source, const fs::pat
                 WorstRatio(cliSeconds, ddSeconds));
 }
 
+// A dry run (the rewrite planned, then shown as a diff) against the run itself, on the same
+// project: what printing the diff costs.
+void CompareDryRun(const std::string& cli, const char* name, const std::string& source, const fs::path& dir, int runs) {
+    pelimar::PosixSystem system;
+    const fs::path project = dir / "Big.dpr";
+    std::string error;
+    std::vector<double> drySeconds;
+    std::vector<double> runSeconds;
+    bool failed = false;
+    const std::vector<std::string> args = {cli, "--project", project.string(), "--net-dir", "X:\\apps"};
+    for (int i = 0; i < runs; ++i) {
+        system.WriteFileAtomically(project.string(), source, error);
+        std::vector<std::string> dry = args;
+        dry.push_back("--dry-run");
+        auto start = Clock::now();
+        failed |= !RunQuietly(dry);
+        drySeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        failed |= !RunQuietly(args);
+        runSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (failed) std::printf("pelimar-cli failed in some run: the figures below are not comparable\n");
+    const double dryMedian = Median(drySeconds);
+    const double runMedian = Median(runSeconds);
+    std::printf("--dry-run, %-34s run %7.1f ms  dry run %7.1f ms  dry/run %.2f  (medians of %d, in turns)\n", name,
+                runMedian * 1e3, dryMedian * 1e3, dryMedian / runMedian, runs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +206,8 @@ int main(int argc, char** argv) {
 
     const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
     CompareCli(cli, usual, dir, 15);
+    CompareDryRun(cli, "200,000-line project", usual, dir, runs);
+    CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 
     fs::remove_all(dir);
 }

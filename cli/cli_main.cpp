@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
+#include "cli_dry_run.h"
 #include "cli_help.h"
 #include "cli_options.h"
 #include "native_system.h"
+#include "recording_system.h"
+#include "wiring_check.h"
 
 namespace {
+
+using pelimar::CliCommand;
 
 void Say(std::FILE* stream, const std::string& line) {
     std::fputs(line.c_str(), stream);
@@ -28,30 +33,96 @@ std::string AsLines(std::string text) {
     return text;
 }
 
-// Results go to standard output; errors, their reasons and notes to standard error.
-int Present(const pelimar::RunResult& result) {
+int EmptyInput(std::optional<pelimar::InputBox> focus) {
+    Note(focus == pelimar::InputBox::NetDir ? "--net-dir names no directory" : "--project names no project file");
+    return 2;
+}
+
+// What failed on one line of standard error, why on the next.
+int Failed(const std::string& what, const std::string& why) {
+    Say(stderr, AsLines(what));
+    if (!why.empty()) Say(stderr, why);
+    return 1;
+}
+
+// Results go to standard output (`done`, or the "Results" text when that is empty); errors,
+// their reasons and notes to standard error.
+int Present(const pelimar::RunResult& result, const std::string& done = "") {
     for (const std::string& note : result.notes) Note(note);
     switch (result.outcome) {
         case pelimar::RunOutcome::Done:
-            Say(stdout, AsLines(result.text));
+            std::fputs(done.empty() ? (AsLines(result.text) + "\n").c_str() : done.c_str(), stdout);
             return 0;
         case pelimar::RunOutcome::EmptyInput:
-            Note(result.focus == pelimar::InputBox::NetDir ? "--net-dir names no directory"
-                                                           : "--project names no project file");
-            return 2;
+            return EmptyInput(result.focus);
         case pelimar::RunOutcome::CreateFailed:
         case pelimar::RunOutcome::ModifyFailed:
             break;
     }
-    Say(stderr, AsLines(result.text));
-    if (!result.reason.empty()) Say(stderr, result.reason);
-    return 1;
+    return Failed(result.text, result.reason);
+}
+
+// A dry run goes through the recorder: it reads the real files and keeps what it would write.
+int Run(const CliCommand& command, pelimar::SystemServices& system) {
+    pelimar::RecordingSystem recorder(system, pelimar::ReadOnlyRefusal);
+    pelimar::Job job(command.dryRun ? static_cast<pelimar::SystemServices&>(recorder) : system);
+    // The generated programs look there from the users' Windows machines; a directory only this
+    // machine knows would be written into them in vain. The run then keeps this derivation.
+    const std::string netDir = job.NetDirChosen(command.request.netDir);
+    if (!pelimar::IsWindowsPath(netDir))
+        return UsageError("--net-dir " + netDir + " is not on a network share: Windows machines cannot reach it");
+    if (command.action == pelimar::CliAction::Check) {
+        const pelimar::WiringCheck check = pelimar::CheckWiring(command.request, system);
+        switch (check.outcome) {
+            case pelimar::WiringOutcome::Wired:
+                Say(stdout, "wired");
+                return 0;
+            case pelimar::WiringOutcome::EmptyInput:
+                return EmptyInput(check.focus);
+            case pelimar::WiringOutcome::NotWired:
+                Say(stderr, "not wired: " + check.text);
+                for (const std::string& line : check.detail) Say(stderr, line);
+                return 1;
+            case pelimar::WiringOutcome::Failed:
+                break;
+        }
+        return Failed(check.text, check.reason);
+    }
+    const pelimar::RunResult result = job.Run(command.request);
+    if (!command.dryRun) return Present(result);
+    const pelimar::JobFields& fields = job.Fields();
+    return Present(result, pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir));
+}
+
+int Remove(const CliCommand& command, pelimar::SystemServices& system) {
+    pelimar::RecordingSystem recorder(system, pelimar::ReadOnlyRefusal);
+    pelimar::Job job(command.dryRun ? static_cast<pelimar::SystemServices&>(recorder) : system);
+    const pelimar::RemoveResult result = job.Remove(command.request);
+    switch (result.outcome) {
+        case pelimar::RemoveOutcome::EmptyInput:
+            return EmptyInput(result.focus);
+        case pelimar::RemoveOutcome::Failed:
+            return Failed(result.text, result.reason);
+        case pelimar::RemoveOutcome::NothingInserted:
+            Say(stdout, result.text);
+            return 0;
+        case pelimar::RemoveOutcome::Removed:
+            break;
+    }
+    const pelimar::JobFields& fields = job.Fields();
+    if (command.dryRun) std::fputs(pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir).c_str(), stdout);
+    else Say(stdout, result.text);
+    if (!result.leftFiles.empty()) {
+        Say(stdout, command.dryRun ? "The update program's files would stay where they are:" : "The update program's files stay where they are:");
+        for (const std::string& file : result.leftFiles) Say(stdout, "  " + file);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const pelimar::CliCommand command = pelimar::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const CliCommand command = pelimar::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
         case pelimar::CliAction::Help:
             std::fputs(pelimar::CliHelp().c_str(), stdout);
@@ -62,14 +133,10 @@ int main(int argc, char** argv) {
         case pelimar::CliAction::UsageError:
             return UsageError(command.reason);
         case pelimar::CliAction::Run:
+        case pelimar::CliAction::Check:
+        case pelimar::CliAction::Remove:
             break;
     }
     pelimar::NativeSystem system;
-    pelimar::Job job(system);
-    // The generated programs look there from the users' Windows machines; a directory only this
-    // machine knows would be written into them in vain. The run then keeps this derivation.
-    const std::string netDir = job.NetDirChosen(command.request.netDir);
-    if (!pelimar::IsWindowsPath(netDir))
-        return UsageError("--net-dir " + netDir + " is not on a network share: Windows machines cannot reach it");
-    return Present(job.Run(command.request));
+    return command.action == pelimar::CliAction::Remove ? Remove(command, system) : Run(command, system);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace pelimar {
 
@@ -21,20 +22,28 @@ std::string Describe(char c) {
     return text;
 }
 
+// The options that make no sense with --check and with --remove; the first one given is named.
+constexpr const char* kNotWithCheck[] = {"--dry-run", "--remove", "--compile-project", "--compile-update", "--compiler"};
+constexpr const char* kNotWithRemove[] = {"--net-dir", "--safe-update", "--compile-project", "--compile-update", "--compiler"};
+
 }  // namespace
 
 std::string CliUsage() {
-    return "usage: pelimar-cli --project PATH --net-dir DIR [--update-name NAME] [--compile-project] [--compile-update]\n"
-           "                   [--safe-update]\n"
+    return "usage: pelimar-cli --project PATH --net-dir DIR [--update-name NAME] [--safe-update] [--dry-run]\n"
+           "                   [--compile-project] [--compile-update] [--compiler PROGRAM]\n"
+           "       pelimar-cli --check --project PATH --net-dir DIR [--update-name NAME] [--safe-update]\n"
+           "       pelimar-cli --remove --project PATH [--update-name NAME] [--dry-run]\n"
            "       pelimar-cli --help | --version\n";
 }
 
 std::string CliVersion() { return std::string("pelimar-cli ") + PELIMAR_VERSION + "\n"; }
 
 CliCommand ParseCommandLine(const std::vector<std::string>& args) {
-    std::optional<std::string> project, netDir, updateName;
+    std::optional<std::string> project, netDir, updateName, compiler;
+    std::set<std::string> given;
     CliCommand command;
     command.action = CliAction::Run;
+    bool help = false, version = false, remove = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
@@ -46,33 +55,54 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
         std::optional<std::string>* target = option == "--project"       ? &project
                                              : option == "--net-dir"     ? &netDir
                                              : option == "--update-name" ? &updateName
+                                             : option == "--compiler"    ? &compiler
                                                                          : nullptr;
         if (target != nullptr) {
             if (!inlineValue && i + 1 >= args.size()) return UsageError(option + " needs a value");
             if (target->has_value()) return UsageError(option + " is given twice");
             *target = inlineValue ? *inlineValue : args[++i];
             if ((*target)->empty()) return UsageError(option + " is empty");
+            given.insert(option);
             continue;
         }
         if (inlineValue) return UsageError(option + " takes no value");
         if (option == "--compile-project") command.request.compileProject = true;
         else if (option == "--compile-update") command.request.compileUpdate = true;
         else if (option == "--safe-update") command.request.safeUpdate = true;
-        else if (option == "--help" || option == "-h") command.action = CliAction::Help;
-        else if (option == "--version") command.action = CliAction::Version;
+        else if (option == "--dry-run") command.dryRun = true;
+        else if (option == "--check") command.action = CliAction::Check;
+        else if (option == "--remove") remove = true;
+        else if (option == "--help" || option == "-h") help = true;
+        else if (option == "--version") version = true;
         else return UsageError("unknown option " + args[i]);
+        given.insert(option);
     }
-    if (command.action != CliAction::Run) return command;
+    if (help || version) {
+        command.action = help ? CliAction::Help : CliAction::Version;
+        return command;
+    }
+
+    if (command.action == CliAction::Check) {
+        for (const char* other : kNotWithCheck)
+            if (given.count(other) != 0) return UsageError(std::string(other) + " makes no sense with --check");
+    } else if (remove) {
+        command.action = CliAction::Remove;
+        for (const char* other : kNotWithRemove)
+            if (given.count(other) != 0) return UsageError(std::string(other) + " makes no sense with --remove");
+    } else if (compiler && !command.request.compileProject && !command.request.compileUpdate) {
+        return UsageError("--compiler needs --compile-project or --compile-update");
+    }
 
     if (!project) return UsageError("--project is missing");
-    if (!netDir) return UsageError("--net-dir is missing");
+    if (!netDir && command.action != CliAction::Remove) return UsageError("--net-dir is missing");
     command.request.project = *project;
-    command.request.netDir = *netDir;
+    command.request.netDir = netDir.value_or("");
     command.request.updateName = updateName.value_or("Update");
+    if (compiler) command.request.compiler = *compiler;
     if (const std::size_t bad = FirstRefusedUpdateChar(command.request.updateName); bad != std::string::npos)
         return UsageError("--update-name may not contain " + Describe(command.request.updateName[bad]));
     if (command.request.updateName.size() > kMaxUpdateNameLength)
-        return UsageError("--update-name is longer than 31 characters");
+        return UsageError("--update-name is longer than " + std::to_string(kMaxUpdateNameLength) + " characters");
     return command;
 }
 

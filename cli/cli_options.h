@@ -1,5 +1,5 @@
 #pragma once
-// The command line of pelimar-cli: one run of the window's job.
+// The command line of pelimar-cli: one run of the window's job, shown ahead, checked or undone.
 
 #include <string>
 #include <vector>
@@ -8,12 +8,20 @@
 
 namespace pelimar {
 
-enum class CliAction { Run, Help, Version, UsageError };
+enum class CliAction {
+    Run,     // wire the project (--dry-run: show what that would write and start)
+    Check,   // --check: is the project wired for these values?
+    Remove,  // --remove: take the inserted lines out again (--dry-run: show that)
+    Help,
+    Version,
+    UsageError,
+};
 
 struct CliCommand {
     CliAction action = CliAction::UsageError;
-    RunRequest request;  // for Run
-    std::string reason;  // for UsageError: one line
+    bool dryRun = false;  // Run, Remove: write nothing and start nothing, show the change
+    RunRequest request;   // Run, Check, Remove
+    std::string reason;   // UsageError: one line
 };
 
 CliCommand ParseCommandLine(const std::vector<std::string>& args);

@@ -1,120 +1,10 @@
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <optional>
 #include <sstream>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "golden.h"
-#include "temp_folder.h"
-
-extern char** environ;
+#include "cli_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using pelimar::testing::ReadGolden;
-using pelimar::testing::Slurp;
-using pelimar::testing::Spill;
-using pelimar::testing::TempFolder;
-
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    TempFolder folder;
-    const fs::path dir{folder.Path()};
-
-    void SetUp() override { Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr")); }
-
-    // Runs pelimar-cli in `dir` with `args`; `pathPrefix` goes in front of PATH, or PATH is
-    // `wholePath` when that is given.
-    Result Run(std::vector<std::string> args, const std::string& pathPrefix = "",
-               const std::optional<std::string>& wholePath = std::nullopt) {
-        args.insert(args.begin(), PELIMAR_CLI);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::string_view(*e).starts_with("PATH=")) env.push_back("PATH=" + wholePath.value_or(pathPrefix + (*e + 5)));
-            else env.push_back(*e);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        const fs::path out = fs::temp_directory_path() / ("pelimar-out-" + std::to_string(getpid()));
-        const fs::path err = out.string() + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        pid_t pid = 0;
-        Result result;
-        if (posix_spawn(&pid, PELIMAR_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = Slurp(out);
-        result.err = Slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return result;
-    }
-
-    // Every name in `at` with its content; a folder's content reads as empty.
-    std::map<std::string, std::string> Snapshot(const fs::path& at) const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(at))
-            files[entry.path().filename().string()] = entry.is_directory() ? "" : Slurp(entry.path());
-        return files;
-    }
-    std::map<std::string, std::string> Snapshot() const { return Snapshot(dir); }
-
-    // A stand-in compiler that records its arguments, one per line and a blank line per call,
-    // in a single write so that two compilers running at once do not interleave.
-    std::string StandInCompiler() {
-        const fs::path bin = dir / "bin";
-        fs::create_directory(bin);
-        Spill(bin / "dcc32.exe", "#!/bin/sh\nprintf '%s\\n' \"$@\" '' >> \"" + (dir / "launches.log").string() + "\"\n");
-        fs::permissions(bin / "dcc32.exe", fs::perms::owner_all);
-        return bin.string() + ":";
-    }
-
-    // Waits (bounded) until `calls` compiler calls are recorded.
-    std::string Launches(std::size_t calls) {
-        std::string log;
-        for (int i = 0; i < 500; ++i) {
-            log = Slurp(dir / "launches.log");
-            std::size_t found = 0;
-            for (std::size_t at = log.find("\n\n"); at != std::string::npos; at = log.find("\n\n", at + 2)) ++found;
-            if (found >= calls) break;
-            usleep(10000);
-        }
-        return log;
-    }
-};
-
-std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n')); }
-
-const char* kNet = "\\\\server\\share\\sales";
+using namespace pelimar::cli_testing;
 
 TEST_F(CliTest, WiresTheProjectLikeTheWindow) {
     const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet});
@@ -285,22 +175,31 @@ TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheRunIsDone) {
 // Where the users' Windows machines look is written into the programs exactly as given.
 TEST_F(CliTest, NetDirInWindowsFormIsKeptAsGiven) {
     const struct {
-        const char* given;
+        std::vector<std::string> args;
         const char* written;
     } cases[] = {
-        {"X:\\apps\\sales", "X:\\apps\\sales\\"},
-        {"x:\\", "x:\\"},
-        {"\\\\server\\share\\sales\\", "\\\\server\\share\\sales\\"},
-        {"\\\\srv\\s", "\\\\srv\\s\\"},
-        {"\\\\srv\\Sales Apps\\..\\x", "\\\\srv\\Sales Apps\\..\\x\\"},
+        {{"--net-dir", "X:\\apps\\sales"}, "X:\\apps\\sales\\"},
+        {{"--net-dir", "x:\\"}, "x:\\"},
+        {{"--net-dir", "\\\\server\\share\\sales\\"}, "\\\\server\\share\\sales\\"},
+        {{"--net-dir", "\\\\srv\\s"}, "\\\\srv\\s\\"},
+        {{"--net-dir", "\\\\srv\\Sales Apps\\..\\x"}, "\\\\srv\\Sales Apps\\..\\x\\"},
+        // The value begins after the first "=": the rest belongs to it.
+        {{"--net-dir=\\\\srv\\a=b"}, "\\\\srv\\a=b\\"},
+        {{"--net-dir==\\\\srv\\a"}, nullptr},
     };
     for (const auto& c : cases) {
         Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
-        const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", c.given});
-        EXPECT_EQ(r.exitCode, 0) << c.given << "\n" << r.err;
+        std::vector<std::string> args = {"--project", (dir / "Sales.dpr").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        if (c.written == nullptr) {
+            EXPECT_EQ(r.exitCode, 2) << c.args[0] << " is no Windows path";
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << c.args.back() << "\n" << r.err;
         const std::string written = c.written;
-        EXPECT_NE(Slurp(dir / "Update.dpr").find("\r\n  IF CopyFile('" + written + "Sales.exe',"), std::string::npos) << c.given;
-        EXPECT_NE(Slurp(dir / "Sales.dpr").find("\r\n{*}  IF FileAge('" + written + "Sales.exe') > "), std::string::npos) << c.given;
+        EXPECT_NE(Slurp(dir / "Update.dpr").find("\r\n  IF CopyFile('" + written + "Sales.exe',"), std::string::npos) << c.args.back();
+        EXPECT_NE(Slurp(dir / "Sales.dpr").find("\r\n{*}  IF FileAge('" + written + "Sales.exe') > "), std::string::npos) << c.args.back();
     }
 }
 
@@ -330,16 +229,6 @@ TEST_F(CliTest, LocalDirectoryIsRefusedAsUnreachableFromWindows) {
     }
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 // The help names every option of the usage line, every exit code, and an example.
 TEST_F(CliTest, HelpSaysWhatEachOptionAndExitCodeMeans) {
     const Result r = Run({"--help"});
@@ -367,17 +256,21 @@ TEST_F(CliTest, HelpSaysWhatEachOptionAndExitCodeMeans) {
             if (word.starts_with("--")) options.push_back(word);
         }
     }
-    for (const char* known : {"--project", "--net-dir", "--update-name", "--compile-project", "--compile-update", "--help", "--version"})
+    for (const char* known : {"--project", "--net-dir", "--update-name", "--compile-project", "--compile-update", "--safe-update",
+                              "--compiler", "--dry-run", "--check", "--remove", "--help", "--version"})
         EXPECT_NE(std::find(options.begin(), options.end(), known), options.end()) << known << " is missing from the usage";
     for (const std::string& option : options) EXPECT_TRUE(described(option)) << option;
     for (const char* code : {"0  done", "1  a step failed", "2  usage error"})
         EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(std::string("  ") + code); }),
                   lines.end())
             << code;
-    const auto example = std::find(lines.begin(), lines.end(), "Example:");
-    ASSERT_NE(example, lines.end());
-    ASSERT_NE(example + 1, lines.end());
-    EXPECT_TRUE((example + 1)->starts_with("  pelimar-cli --project ")) << *(example + 1);
+    // Each option is used in an example: a line of its own that begins with the program's name.
+    const auto examples = std::find(lines.begin(), lines.end(), "Examples:");
+    ASSERT_NE(examples, lines.end());
+    for (const std::string& option : options)
+        EXPECT_TRUE(std::any_of(examples, lines.end(), [&](const std::string& line) {
+            return line.starts_with("  pelimar-cli ") && (line + ' ').find(option + ' ') != std::string::npos;
+        })) << option << " has no example";
 }
 
 TEST_F(CliTest, Version) {

@@ -71,6 +71,7 @@ TEST(Normalisation, SurroundingQuotesOfABrowseBoxAreDropped) {
     EXPECT_EQ(WithoutSurroundingQuotes("\"C:\\My Work\\Sales.dpr\""), "C:\\My Work\\Sales.dpr");
     EXPECT_EQ(WithoutSurroundingQuotes("C:\\Work\\Sales.dpr"), "C:\\Work\\Sales.dpr");
     EXPECT_EQ(WithoutSurroundingQuotes("\""), "\"");
+    EXPECT_EQ(WithoutSurroundingQuotes("\"\""), "");
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ TEST(RunSequence, EmptyBoxesBeepAndFocusTheFirstEmptyOneWithoutTouchingFiles) {
         {Request("", "", ""), InputBox::Project},
         {Request(kProject, "", "Update"), InputBox::NetDir},
         {Request(kProject, "X:\\sales", ""), InputBox::UpdateName},
+        {Request(kProject, "", ""), InputBox::NetDir},
         {Request("", "X:\\sales", "Update"), InputBox::Project},
     };
     for (const auto& c : cases) {
@@ -230,6 +231,30 @@ TEST(RunSequence, NamesThatYieldNoDirectoryAreTreatedAsEmpty) {
     EXPECT_EQ(noNetDir.outcome, RunOutcome::EmptyInput);
     EXPECT_EQ(noNetDir.focus, InputBox::NetDir);
     EXPECT_TRUE(system.files.empty());
+}
+
+// A compiler that cannot be started does not fail the run: each one gets its note, named as asked.
+TEST(RunSequence, EveryCompilerThatCouldNotBeStartedGetsANote) {
+    const struct {
+        bool dpr, upd;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {true, false, {"dcc64.exe could not be started: not found"}},
+        {false, true, {"dcc64.exe could not be started: not found"}},
+        {true, true, {"dcc64.exe could not be started: not found", "dcc64.exe could not be started: not found"}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.system.compilerError = "not found";
+        RunRequest request = f.Input(c.dpr, c.upd);
+        request.compiler = "dcc64.exe";
+        const RunResult result = f.job.Run(request);
+        EXPECT_EQ(result.outcome, RunOutcome::Done) << c.dpr << c.upd;
+        EXPECT_EQ(result.notes, c.notes) << c.dpr << c.upd;
+        EXPECT_EQ(f.system.launches.size(), c.notes.size()) << c.dpr << c.upd;
+        for (const Launch& launch : f.system.launches) EXPECT_EQ(launch.compiler, "dcc64.exe");
+    }
 }
 
 // The safe update program is the one choice that changes nothing but the update program.

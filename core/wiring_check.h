@@ -1,0 +1,31 @@
+#pragma once
+// Whether a project is wired for given values: its inserted lines are the ones a run with the
+// same values would insert, and its update program is the one that run would write, time
+// stamps aside. Nothing is written and nothing is started.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_sequence.h"
+
+namespace pelimar {
+
+enum class WiringOutcome { EmptyInput, Wired, NotWired, Failed };
+
+struct WiringCheck {
+    WiringOutcome outcome = WiringOutcome::Wired;
+    std::optional<InputBox> focus;  // EmptyInput: the input that is missing
+    std::string text;               // NotWired: the first difference; Failed: "Could not check …"
+    std::vector<std::string> detail;  // NotWired: the two lines that differ, when that is the difference
+    std::string reason;             // Failed: why, in one line
+};
+
+// Compares what `request` would write (its compile choices aside) with the files on `system`.
+// The project comes first: not wired at all, wired for another network directory or update
+// name, or another difference; then the update program: missing, not written by Pelimar, or
+// different. Lines are compared as the rewriter reads them, so line-end style alone is no
+// difference.
+WiringCheck CheckWiring(const RunRequest& request, SystemServices& system);
+
+}  // namespace pelimar

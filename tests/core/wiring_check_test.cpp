@@ -1,0 +1,148 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "fake_system.h"
+#include "golden.h"
+#include "project_rewriter.h"
+#include "wiring_check.h"
+
+namespace pelimar {
+namespace {
+
+using testing::FakeSystem;
+using testing::ReadGolden;
+
+const std::string kProject = "C:\\Work\\Sales\\Sales.dpr";
+const std::string kUpdate = "C:\\Work\\Sales\\Update.dpr";
+
+RunRequest Wiring(std::string netDir = "\\\\server\\share\\sales", std::string updateName = "Update") {
+    RunRequest request;
+    request.project = kProject;
+    request.netDir = std::move(netDir);
+    request.updateName = std::move(updateName);
+    return request;
+}
+
+// The usual project (`source`) wired by a run an hour before the check.
+FakeSystem WiredMachine(const std::string& source = ReadGolden("usual/Sales.dpr"), bool safe = false) {
+    FakeSystem system;
+    system.folders.insert("C:\\Work\\Sales");
+    system.files[kProject] = source;
+    system.timeStamp = "15.12.2026 09:30:00";
+    RunRequest request = Wiring();
+    request.safeUpdate = safe;
+    Job job(system);
+    EXPECT_EQ(job.Run(request).outcome, RunOutcome::Done);
+    system.timeStamp = "15.12.2026 10:30:00";
+    return system;
+}
+
+void Replace(std::string& text, std::string_view what, std::string_view with) {
+    const std::size_t at = text.find(what);
+    ASSERT_NE(at, std::string::npos) << what;
+    text.replace(at, what.size(), with);
+}
+
+std::string WithLf(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
+    const std::string usual = ReadGolden("usual/Sales.dpr");
+    const struct {
+        const char* name;
+        std::function<void(FakeSystem&)> change;  // after the run
+        RunRequest request;
+        WiringOutcome outcome;
+        std::string text;
+        std::vector<std::string> detail;
+    } cases[] = {
+        {"as a run left it", [](FakeSystem&) {}, Wiring(), WiringOutcome::Wired, "", {}},
+        {"line ends turned LF by an editor",
+         [](FakeSystem& s) {
+             s.files[kProject] = WithLf(s.files[kProject]);
+             s.files[kUpdate] = WithLf(s.files[kUpdate]);
+         },
+         Wiring(), WiringOutcome::Wired, "", {}},
+        {"the compile choices do not count", [](FakeSystem&) {},
+         [] { RunRequest r = Wiring(); r.compileProject = r.compileUpdate = true; return r; }(), WiringOutcome::Wired, "", {}},
+        {"never wired", [&](FakeSystem& s) { s.files[kProject] = usual; }, Wiring(), WiringOutcome::NotWired,
+         "Sales.dpr holds no lines inserted by Pelimar", {}},
+        {"another network directory", [](FakeSystem&) {}, Wiring("\\\\other\\apps"), WiringOutcome::NotWired,
+         "Sales.dpr is wired for the network directory \\\\server\\share\\sales\\, not \\\\other\\apps\\", {}},
+        {"another update name", [](FakeSystem&) {}, Wiring("\\\\server\\share\\sales", "Fetch"), WiringOutcome::NotWired,
+         "Sales.dpr is wired for the update program Update, not Fetch", {}},
+        {"an inserted line edited", [](FakeSystem& s) { Replace(s.files[kProject], "{*}             Exit\r\n", "{*}             Halt\r\n"); },
+         Wiring(), WiringOutcome::NotWired, "line 28 of Sales.dpr is not what a run would write",
+         {"  found:    {*}             Halt", "  expected: {*}             Exit"}},
+        {"the inserted lines deleted by hand, the header left", [](FakeSystem& s) {
+             std::string text;
+             for (std::string_view line : SplitLines(s.files[kProject]))
+                 if (!IsInsertedLine(line)) (text += line) += "\r\n";
+             s.files[kProject] = text;
+         },
+         Wiring(), WiringOutcome::NotWired, "line 5 of Sales.dpr is not what a run would write",
+         {"  found:      Forms,", "  expected: {*} Windows,SysUtils,"}},
+        {"an inserted line after the end", [](FakeSystem& s) { s.files[kProject] += "{*} stray\r\n"; }, Wiring(),
+         WiringOutcome::NotWired, "line 40 of Sales.dpr is not what a run would write",
+         {"  found:    {*} stray", "  expected: (the end of the file)"}},
+        {"update program missing", [](FakeSystem& s) { s.files.erase(kUpdate); }, Wiring(), WiringOutcome::NotWired,
+         "Update.dpr is missing", {}},
+        {"update program of the user's", [](FakeSystem& s) { s.files[kUpdate] = "program Update;\r\n"; }, Wiring(),
+         WiringOutcome::NotWired, "Update.dpr exists and was not written by Pelimar", {}},
+        {"update program edited", [](FakeSystem& s) { Replace(s.files[kUpdate], "'Error!'", "'Oops!'"); }, Wiring(),
+         WiringOutcome::NotWired, "line 28 of Update.dpr is not what a run would write",
+         {"  found:          Application.MessageBox('Could not copy Sales.exe from the server.','Oops!', mb_OK);",
+          "  expected:       Application.MessageBox('Could not copy Sales.exe from the server.','Error!', mb_OK);"}},
+        {"the safe update program asked for", [](FakeSystem&) {},
+         [] { RunRequest r = Wiring(); r.safeUpdate = true; return r; }(), WiringOutcome::NotWired,
+         "line 9 of Update.dpr is not what a run would write", {}},
+        {"a source the rewriter refuses", [](FakeSystem& s) { s.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n"; },
+         Wiring(), WiringOutcome::Failed, "Could not check Sales.dpr", {}},
+        {"no project file", [](FakeSystem& s) { s.files.erase(kProject); }, Wiring(), WiringOutcome::Failed,
+         "Could not check Sales.dpr", {}},
+        {"no network directory", [](FakeSystem&) {}, Wiring(""), WiringOutcome::EmptyInput, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system = WiredMachine();
+        c.change(system);
+        const auto files = system.files;
+        const WiringCheck check = CheckWiring(c.request, system);
+        EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_EQ(check.text, c.text);
+        // The safe program differs on many lines: which one comes first is the generator's affair.
+        if (!c.detail.empty() || !c.text.starts_with("line ")) {
+            EXPECT_EQ(check.detail, c.detail);
+        }
+        EXPECT_EQ(system.files, files) << "nothing is written";
+        EXPECT_TRUE(system.launches.empty()) << "nothing is started";
+    }
+}
+
+TEST(WiringCheck, ACheckThatCannotBeMadeSaysWhy) {
+    FakeSystem refused = WiredMachine();
+    refused.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n";
+    EXPECT_EQ(CheckWiring(Wiring(), refused).reason, "no line \"uses\"");
+    FakeSystem missing = WiredMachine();
+    missing.files.erase(kProject);
+    EXPECT_EQ(CheckWiring(Wiring(), missing).reason, "Sales.dpr: The system cannot find the file specified");
+}
+
+// The layouts a run handles are wired once it has run, whatever they looked like before.
+TEST(WiringCheck, EveryLayoutIsWiredAfterARun) {
+    const std::string usual = ReadGolden("usual/Sales.dpr");
+    for (const std::string& source : {usual, WithLf(usual), "\xEF\xBB\xBF" + usual}) {
+        for (bool safe : {false, true}) {
+            FakeSystem system = WiredMachine(source, safe);
+            RunRequest request = Wiring();
+            request.safeUpdate = safe;
+            EXPECT_EQ(CheckWiring(request, system).outcome, WiringOutcome::Wired) << source.substr(0, 3) << safe;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelimar
