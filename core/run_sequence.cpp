@@ -1,5 +1,6 @@
 #include "run_sequence.h"
 
+#include "network_derivation.h"
 #include "project_rewriter.h"
 #include "update_program.h"
 
@@ -22,6 +23,14 @@ RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std:
     result.reason = std::move(step.reason);
     result.notes = std::move(notes);
     return result;
+}
+
+// The "Results" text for the two compile choices.
+std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate) {
+    if (compileProject && compileUpdate) return "Done!           ";
+    if (compileProject) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
+    if (compileUpdate) return "Done!\rPlease recompile " + fields.ProjectFile;
+    return "Done!\rPlease compile " + fields.UpdateName + ".dpr and recompile " + fields.ProjectFile;
 }
 
 }  // namespace
@@ -141,13 +150,6 @@ RemoveResult Job::Remove(const RunRequest& request) {
             if (system_.PathExists(file)) result.leftFiles.push_back(file);
     }
     return result;
-}
-
-std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate) {
-    if (compileProject && compileUpdate) return "Done!           ";
-    if (compileProject) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
-    if (compileUpdate) return "Done!\rPlease recompile " + fields.ProjectFile;
-    return "Done!\rPlease compile " + fields.UpdateName + ".dpr and recompile " + fields.ProjectFile;
 }
 
 }  // namespace pelimar

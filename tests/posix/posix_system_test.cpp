@@ -96,6 +96,26 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
     for (const auto& c : cases) EXPECT_EQ(UniversalNameFromMounts(c.in, mounts), c.out) << c.in;
 }
 
+// The user's character set stands in for Windows' ANSI code page; text it cannot convert stays.
+TEST(PosixCharacterSets, ToUtf8FromConvertsOrLeavesTheTextAsItIs) {
+    const struct {
+        const char* charset;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"CP1252", "C:\\Caf\xE9 \x80", "C:\\Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"ISO-8859-1", "Caf\xE9", "Caf\xC3\xA9"},
+        {"ANSI_X3.4-1968", "plain", "plain"},
+        {"UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"UTF-8", "Caf\xE9", "Caf\xE9"},
+        // Not in the character set: the text stays as it was, whole.
+        {"ANSI_X3.4-1968", "Caf\xE9", "Caf\xE9"},
+        {"no-such-charset", "Caf\xE9", "Caf\xE9"},
+        {"CP1252", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToUtf8From(c.charset, c.in), c.out) << c.charset << ": " << c.in;
+}
+
 TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
     TempFolder dir;
     PosixSystem system;
