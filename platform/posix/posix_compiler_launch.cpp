@@ -38,6 +38,8 @@ bool PosixSystem::LaunchCompiler(const std::string& compiler, const std::string&
             dup2(devNull.Get(), STDIN_FILENO);
             dup2(devNull.Get(), STDOUT_FILENO);
             dup2(devNull.Get(), STDERR_FILENO);
+            // One that is itself among the three (one of them was closed) stays open as that one;
+            // any other is closed here, as exec runs no destructor.
             if (devNull.Get() <= STDERR_FILENO) devNull.Release();
             devNull.Close();
         }
