@@ -6,6 +6,8 @@
 
 namespace pelimar {
 
+namespace {
+
 std::string ExeNameFor(std::string_view projectFile) {
     std::string lower(projectFile);
     std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
@@ -13,6 +15,8 @@ std::string ExeNameFor(std::string_view projectFile) {
     const std::string_view stem = at == std::string::npos ? std::string_view{} : projectFile.substr(0, at);
     return std::string(stem) + ".exe";
 }
+
+}  // namespace
 
 void DeriveProject(JobFields& fields, std::string_view path, const PathStyle& style) {
     const std::size_t cut = path.find_last_of(style.splitChars);

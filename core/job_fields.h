@@ -18,14 +18,9 @@ struct JobFields {
 
 inline constexpr std::size_t kMaxUpdateNameLength = 31;
 
-// Fills ProjectDir, ProjectFile and ExeName from a project path.
+// Fills ProjectDir, ProjectFile and ExeName from a project path. The executable's name is the
+// file name cut before its first ".dpr" (any case), plus ".exe".
 void DeriveProject(JobFields& fields, std::string_view path, const PathStyle& style);
-
-// The executable's name: ProjectFile cut before its first ".dpr" (any case), plus ".exe".
-std::string ExeNameFor(std::string_view projectFile);
-
-// A network directory made absolute, in universal (UNC) form where the platform knows one.
-std::string DeriveNetDir(const std::string& directory, SystemServices& system);
 
 inline constexpr unsigned char kBackspace = 8;
 

@@ -1,5 +1,6 @@
+#include "network_derivation.h"
+
 #include "ascii.h"
-#include "job_fields.h"
 
 namespace pelimar {
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelimar {
 
@@ -13,5 +14,8 @@ std::string InLiteral(std::string_view value);
 
 // Whether `value` can be written into one generated line (no line break, no NUL).
 bool FitsOnOneLine(std::string_view value);
+
+// The pieces one after another, as one text.
+std::string Joined(const std::vector<std::string_view>& pieces);
 
 }  // namespace pelimar

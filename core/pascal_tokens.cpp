@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "simd.h"
+#if defined(PELIMAR_USE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -56,7 +57,7 @@ bool IsSymbol(const PascalToken& token, char symbol) {
 
 std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(0, 0); }
 std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std::size_t longest) {
-#if defined(__SSE2__)
+#if defined(PELIMAR_USE_SSE2)
     return ReadWordInChunks(shortest, longest);
 #else
     return Read<true>(shortest, longest);
@@ -139,7 +140,7 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
     return std::nullopt;
 }
 
-#if defined(__SSE2__)
+#if defined(PELIMAR_USE_SSE2)
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <bit>
 
-#if defined(__SSE2__)
+#include "simd.h"
+#if defined(PELIMAR_USE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -92,7 +93,7 @@ std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& 
         start = at + (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1);
     };
     std::size_t at = 0;
-#if defined(__SSE2__)
+#if defined(PELIMAR_USE_SSE2)
     // Sixteen bytes at a time: one pass finds every CR and LF.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');

@@ -1,5 +1,7 @@
 #include "recording_system.h"
 
+#include "pascal_text.h"
+
 namespace pelimar {
 
 const RecordingSystem::Write* RecordingSystem::WriteTo(const std::string& path) const {

@@ -1,5 +1,6 @@
 #include "run_sequence.h"
 
+#include "network_derivation.h"
 #include "project_rewriter.h"
 #include "update_program.h"
 
@@ -24,6 +25,14 @@ RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std:
     result.notes = std::move(notes);
     result.notStarted = std::move(notStarted);
     return result;
+}
+
+// The "Results" text for the two compile choices.
+std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate) {
+    if (compileProject && compileUpdate) return "Done!           ";
+    if (compileProject) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
+    if (compileUpdate) return "Done!\rPlease recompile " + fields.ProjectFile;
+    return "Done!\rPlease compile " + fields.UpdateName + ".dpr and recompile " + fields.ProjectFile;
 }
 
 }  // namespace
@@ -149,13 +158,6 @@ RemoveResult Job::Remove(const RunRequest& request) {
             if (system_.PathExists(file)) result.leftFiles.push_back(file);
     }
     return result;
-}
-
-std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate) {
-    if (compileProject && compileUpdate) return "Done!           ";
-    if (compileProject) return "Done!\rPlease compile " + fields.UpdateName + ".dpr";
-    if (compileUpdate) return "Done!\rPlease recompile " + fields.ProjectFile;
-    return "Done!\rPlease compile " + fields.UpdateName + ".dpr and recompile " + fields.ProjectFile;
 }
 
 }  // namespace pelimar

@@ -83,7 +83,4 @@ private:
     std::optional<std::string> netShown_;       // ... and the form a confirmed dialog put in the box
 };
 
-// The "Results" text for the two compile choices.
-std::string ResultsText(const JobFields& fields, bool compileProject, bool compileUpdate);
-
 }  // namespace pelimar

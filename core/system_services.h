@@ -46,16 +46,6 @@ private:
     std::string text_;
 };
 
-// The pieces one after another, as one text.
-inline std::string Joined(const std::vector<std::string_view>& pieces) {
-    std::size_t size = 0;
-    for (std::string_view piece : pieces) size += piece.size();
-    std::string text;
-    text.reserve(size);
-    for (std::string_view piece : pieces) text += piece;
-    return text;
-}
-
 class SystemServices {
 public:
     virtual ~SystemServices() = default;
@@ -95,9 +85,7 @@ public:
     virtual bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) = 0;
     // The same for a text given in pieces, written one after another, so that a long text need
     // not be assembled first. By default the pieces are joined and written as one.
-    virtual bool WritePiecesAtomically(const std::string& path, const std::vector<std::string_view>& pieces, std::string& error) {
-        return WriteFileAtomically(path, Joined(pieces), error);
-    }
+    virtual bool WritePiecesAtomically(const std::string& path, const std::vector<std::string_view>& pieces, std::string& error);
 
     // 8-bit text in the system's ANSI code page, as UTF-8.
     virtual std::string AnsiToUtf8(const std::string& text) = 0;

@@ -1,5 +1,6 @@
 #include "wiring_check.h"
 
+#include "pascal_text.h"
 #include "project_rewriter.h"
 #include "recording_system.h"
 #include "update_program.h"

@@ -5,6 +5,22 @@
 # shellcheck disable=SC2034 # read by the scripts that source this
 wine64=/usr/lib/wine/wine64
 
+# A suite's counts and its last line, "NAME: N passed, N failed", which scripts/test.sh adds up.
+# counts_for NAME starts them; pass and fail count one check and say which; finish prints the
+# line and ends the script, failing when anything failed.
+counts_for() {
+  suite_name=$1
+  passed=0
+  failed=0
+}
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; }
+finish() {
+  echo "$suite_name: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
 # "PASSED FAILED" from the summary line of ctest's output in the file $1; fails without one.
 ctest_counts() {
   local line total bad

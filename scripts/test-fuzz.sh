@@ -6,18 +6,11 @@
 # A crash input is kept in build/fuzz/ and printed; add it to tests/fuzz/regressions/.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
 out="$root/build/fuzz"
 seconds=${PELIMAR_FUZZ_SECONDS:-60}
-passed=0
-failed=0
-
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
-finish() {
-  echo "fuzz: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+counts_for fuzz
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$cxx" ]; then

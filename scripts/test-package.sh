@@ -9,20 +9,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 display_number=93
-passed=0
-failed=0
+counts_for package
 
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; }
 check() {
   local name=$1
   shift
   if "$@"; then pass "$name"; else fail "$name"; fi
-}
-finish() {
-  echo "package: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
 }
 
 version=$(sed -nE 's/^project\(Pelimar VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")

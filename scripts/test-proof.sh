@@ -8,15 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelimar
-
-passed=0
-failed=0
-
-finish() {
-  echo "proof: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+counts_for proof
 
 setup_failed() {
   echo "proof: set-up failed: $1"

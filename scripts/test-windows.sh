@@ -13,14 +13,7 @@ if [ -z "${PELIMAR_TEST_WINDOWS_LOCKED:-}" ]; then
   PELIMAR_TEST_WINDOWS_LOCKED=1 exec flock -o "$root/build/.test-windows.lock" bash "$0" "$@"
 fi
 display_number=91
-passed=0
-failed=0
-
-finish() {
-  echo "windows: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
-}
+counts_for windows
 
 "$root/scripts/install-deps.sh" || { failed=1; finish; }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "posix_handles.h"
 #include "posix_system.h"
 
 namespace pelimar {
@@ -14,45 +15,49 @@ namespace pelimar {
 // tells whether the exec happened: it closes silently on success, or carries exec's errno.
 bool PosixSystem::LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                                  std::string& error) {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
         return false;
     }
+    FileDescriptor reportIn(ends[0]);
+    FileDescriptor reportOut(ends[1]);
     const pid_t child = fork();
     if (child < 0) {
         error = std::strerror(errno);
-        close(report[0]);
-        close(report[1]);
         return false;
     }
     if (child == 0) {
-        close(report[0]);
+        reportIn.Close();
         setsid();
         if (fork() != 0) _exit(0);
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            if (devNull > STDERR_FILENO) close(devNull);
+        // Standard input, output and error on /dev/null: a script that reads our output must
+        // never wait for the compiler to end.
+        FileDescriptor devNull(open("/dev/null", O_RDWR));
+        if (devNull.Valid()) {
+            dup2(devNull.Get(), STDIN_FILENO);
+            dup2(devNull.Get(), STDOUT_FILENO);
+            dup2(devNull.Get(), STDERR_FILENO);
+            // One that is itself among the three (one of them was closed) stays open as that one;
+            // any other is closed here, as exec runs no destructor.
+            if (devNull.Get() <= STDERR_FILENO) devNull.Release();
+            devNull.Close();
         }
         char* const argv[] = {const_cast<char*>(compiler.c_str()), const_cast<char*>(source.c_str()),
                               const_cast<char*>(switches.c_str()), nullptr};
         execvp(compiler.c_str(), argv);
         const int failure = errno;
-        (void)!write(report[1], &failure, sizeof failure);
+        (void)!write(reportOut.Get(), &failure, sizeof failure);
         _exit(127);
     }
-    close(report[1]);
+    reportOut.Close();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int failure = 0;
     ssize_t got;
-    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    while ((got = read(reportIn.Get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
-    close(report[0]);
     if (got == static_cast<ssize_t>(sizeof failure)) {
         error = std::strerror(failure);
         return false;

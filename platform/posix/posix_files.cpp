@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "posix_handles.h"
 #include "posix_system.h"
 
 namespace pelimar {
@@ -78,31 +79,29 @@ bool PosixSystem::SameFile(const std::string& a, const std::string& b) {
 // Read straight into the string, sized by fstat: a large project is copied once, from the
 // page cache. A file that grows meanwhile (or reports no size) is read on to its end.
 std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return std::nullopt;
     }
     std::string content;
     struct stat info {};
     const std::size_t expected =
-        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+        fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     // Room for one byte more, so that reading a file of the expected size to its end never grows it.
     content.resize(expected + 1);
     std::size_t size = 0;
     for (;;) {
         if (size == content.size()) content.resize(content.size() * 2 + (1 << 16));
-        const ssize_t got = read(fd, content.data() + size, content.size() - size);
+        const ssize_t got = read(fd.Get(), content.data() + size, content.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = std::strerror(errno);
-            close(fd);
             return std::nullopt;
         }
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
-    close(fd);
     content.resize(size);
     return content;
 }
@@ -113,16 +112,20 @@ namespace {
 // at a time, and those faults cost more than everything else the rewrite does with the text.
 class PopulatedBytes final : public FileBytes {
 public:
-    PopulatedBytes(void* data, std::size_t capacity, std::size_t size) : data_(data), capacity_(capacity), size_(size) {}
+    // Owns `capacity` mapped bytes at `data`, of which none are in use yet.
+    PopulatedBytes(void* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
     ~PopulatedBytes() override { munmap(data_, capacity_); }
     PopulatedBytes(const PopulatedBytes&) = delete;
     PopulatedBytes& operator=(const PopulatedBytes&) = delete;
     std::string_view View() const override { return {static_cast<const char*>(data_), size_}; }
 
+    char* Data() { return static_cast<char*>(data_); }
+    void Use(std::size_t size) { size_ = size; }
+
 private:
     void* data_;
     std::size_t capacity_;
-    std::size_t size_;
+    std::size_t size_ = 0;
 };
 
 // Below this a string costs less than setting up a mapping.
@@ -142,32 +145,35 @@ std::optional<std::size_t> ReadInto(int fd, char* data, std::size_t capacity) {
     return std::nullopt;
 }
 
+// A large regular file's bytes in memory of our own; nothing when the file is small, not a
+// regular file, fails to read or has grown.
+std::unique_ptr<const FileBytes> ReadPopulated(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kPopulateFrom) return nullptr;
+    const auto capacity = static_cast<std::size_t>(info.st_size) + 1;
+    void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
+    auto bytes = std::make_unique<PopulatedBytes>(data, capacity);
+    const std::optional<std::size_t> size = ReadInto(fd, bytes->Data(), capacity);
+    if (!size) return nullptr;
+    bytes->Use(*size);
+    return bytes;
+}
+
 }  // namespace
 
-// The file is copied, never mapped: a mapped file that another program shrinks meanwhile (an
-// editor saving in place) would kill the reader.
+// The file's bytes are copied into memory of our own, never mapped from the file: a mapped file
+// that another program shrinks meanwhile (an editor saving in place) would kill the reader.
 std::unique_ptr<const FileBytes> PosixSystem::ReadWholeFileBytes(const std::string& path, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat info {};
-    // On a failed or outgrown read the file is read again, into a string, to its end.
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kPopulateFrom) {
-        const auto capacity = static_cast<std::size_t>(info.st_size) + 1;
-        void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (data != MAP_FAILED) {
-            const std::optional<std::size_t> size = ReadInto(fd, static_cast<char*>(data), capacity);
-            close(fd);
-            if (size) return std::make_unique<const PopulatedBytes>(data, capacity, *size);
-            munmap(data, capacity);
-        } else {
-            close(fd);
+    {
+        const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid()) {
+            error = std::strerror(errno);
+            return nullptr;
         }
-    } else {
-        close(fd);
+        if (std::unique_ptr<const FileBytes> bytes = ReadPopulated(fd.Get())) return bytes;
     }
+    // A small file, or a failed or outgrown read: read again, into a string, to its end.
     std::optional<std::string> text = ReadWholeFile(path, error);
     return text ? std::make_unique<const StringBytes>(std::move(*text)) : nullptr;
 }
@@ -200,8 +206,8 @@ bool PosixSystem::WritePiecesAtomically(const std::string& requested, const std:
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = DirectoryOf(path) + "/." + name + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return false;
     }
@@ -209,10 +215,10 @@ bool PosixSystem::WritePiecesAtomically(const std::string& requested, const std:
     const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
     // Another user's file keeps its owner and group where we may give them; elsewhere it
     // becomes ours, as any rewrite by another program would.
-    if (exists && fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    bool ok = WriteAll(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (exists && fchown(fd.Get(), old.st_uid, old.st_gid) != 0) (void)!fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+    bool ok = WriteAll(fd.Get(), content) && fchmod(fd.Get(), mode) == 0 && fsync(fd.Get()) == 0;
     if (!ok) error = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
+    if (!fd.Close() && ok) {
         error = std::strerror(errno);
         ok = false;
     }

@@ -8,6 +8,8 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include "posix_handles.h"
+
 namespace pelimar {
 
 std::string PosixSystem::FullPath(const std::string& path) {
@@ -27,16 +29,15 @@ std::optional<std::string> PosixSystem::UniversalName(const std::string& absolut
 
 std::string ToUtf8From(const std::string& charset, const std::string& text) {
     if (charset == "UTF-8") return text;
-    const iconv_t converter = iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return text;
+    const Converter converter(iconv_open("UTF-8", charset.c_str()));
+    if (!converter.Valid()) return text;
     std::string in = text;
     std::string out(text.size() * 4, '\0');
     char* inPointer = in.data();
     std::size_t inLeft = in.size();
     char* outPointer = out.data();
     std::size_t outLeft = out.size();
-    const std::size_t converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
+    const std::size_t converted = iconv(converter.Get(), &inPointer, &inLeft, &outPointer, &outLeft);
     if (converted == static_cast<std::size_t>(-1)) return text;
     out.resize(out.size() - outLeft);
     return out;
@@ -44,11 +45,9 @@ std::string ToUtf8From(const std::string& charset, const std::string& text) {
 
 // The user's character set (LC_CTYPE) stands in for Windows' ANSI code page.
 std::string PosixSystem::AnsiToUtf8(const std::string& text) {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return text;
-    const std::string charset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-    return ToUtf8From(charset, text);
+    const Locale locale(newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0)));
+    if (!locale.Valid()) return text;
+    return ToUtf8From(nl_langinfo_l(CODESET, locale.Get()), text);
 }
 
 }  // namespace pelimar

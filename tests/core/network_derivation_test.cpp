@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_system.h"
-#include "job_fields.h"
+#include "network_derivation.h"
 
 namespace pelimar {
 namespace {

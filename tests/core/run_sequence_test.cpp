@@ -2,6 +2,7 @@
 
 #include "fake_system.h"
 #include "golden.h"
+#include "project_rewriter.h"
 #include "run_sequence.h"
 
 namespace pelimar {
@@ -118,16 +119,39 @@ TEST(RunSequence, UnwritableUpdateProgramStopsBeforeTheProject) {
     EXPECT_TRUE(f.system.launches.empty());
 }
 
+// The project step refuses on its own, before the update step would see anything wrong.
 TEST(RunSequence, RefusedProjectIsReportedBeforeAnyFileIsWritten) {
-    Fixture f;
-    f.system.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n";
-    const RunResult result = f.job.Run(f.Input(true, true));
-    EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed);
-    EXPECT_EQ(result.text, "Could not modify Sales.dpr");
-    EXPECT_EQ(result.caption, "Error");
-    EXPECT_EQ(result.reason, "no line \"uses\"");
-    EXPECT_EQ(f.system.files.count(kUpdate), 0u);
-    EXPECT_TRUE(f.system.launches.empty());
+    const struct {
+        const char* name;
+        std::string source;
+        std::string timeStamp;
+        const char* reason;
+    } cases[] = {
+        {"no uses line", "program Sales;\r\nbegin\r\nend.\r\n", "15.12.2026 10:30:00", "no line \"uses\""},
+        {"time stamp with CR LF", ReadGolden("usual/Sales.dpr"), "15.12.2026\r\n10:30:00",
+         "the time stamp holds a line break or a NUL byte"},
+        {"time stamp with LF", ReadGolden("usual/Sales.dpr"), "15.12.2026 10:30:00\n",
+         "the time stamp holds a line break or a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.system.files[kProject] = c.source;
+        f.system.timeStamp = c.timeStamp;
+        const RunResult result = f.job.Run(f.Input(true, true));
+        EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed) << c.name;
+        EXPECT_EQ(result.text, "Could not modify Sales.dpr") << c.name;
+        EXPECT_EQ(result.caption, "Error") << c.name;
+        EXPECT_EQ(result.reason, c.reason) << c.name;
+        EXPECT_EQ(f.system.files[kProject], c.source) << c.name;
+        EXPECT_EQ(f.system.files.count(kUpdate), 0u) << c.name;
+        EXPECT_TRUE(f.system.launches.empty()) << c.name;
+        // The step alone, as the run's fields stand.
+        const StepResult step = ModifyProject(f.job.Fields(), true, f.system);
+        EXPECT_FALSE(step.ok) << c.name;
+        EXPECT_EQ(step.reason, c.reason) << c.name;
+        EXPECT_EQ(f.system.files[kProject], c.source) << c.name;
+        EXPECT_TRUE(f.system.launches.empty()) << c.name;
+    }
 }
 
 TEST(RunSequence, UnwritableProjectReportsAfterTheUpdateProgramIsWritten) {

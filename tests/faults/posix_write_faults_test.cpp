@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -34,6 +36,36 @@ extern "C" int fsync(int fd) {
     }
     if (syncsBeforeFailure.load() > 0) --syncsBeforeFailure;
     return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+// How many more closes of a temporary file succeed before each fails with EIO; negative: all
+// succeed.
+static std::atomic<int> temporaryClosesBeforeFailure{-1};
+
+// Whether `fd` is a temporary file of the platform layer's: its name begins with a dot.
+static bool IsTemporaryFile(int fd) {
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) return false;
+    target[length] = '\0';
+    const char* slash = strrchr(target, '/');
+    return slash != nullptr && slash[1] == '.';
+}
+
+// Every close of this program comes here too. A file system that writes back on close (NFS, a
+// network share) reports a lost write there, after the descriptor is gone, as Linux's close does.
+extern "C" int close(int fd) {
+    bool fails = false;
+    if (temporaryClosesBeforeFailure.load() >= 0 && IsTemporaryFile(fd)) {
+        fails = temporaryClosesBeforeFailure.load() == 0;
+        if (!fails) --temporaryClosesBeforeFailure;
+    }
+    const int closed = static_cast<int>(syscall(SYS_close, fd));
+    if (!fails) return closed;
+    errno = EIO;
+    return -1;
 }
 
 namespace pelimar {
@@ -132,6 +164,15 @@ auto SyncFails(int nth) {
     };
 }
 
+// The disk reports on close that the `nth` file sent to it (0: the first) was lost.
+auto CloseFails(int nth) {
+    return [nth](const fs::path&, Undo& undo) {
+        temporaryClosesBeforeFailure = nth;
+        undo.Add([] { temporaryClosesBeforeFailure = -1; });
+        return true;
+    };
+}
+
 const Fault kFaults[] = {
     {"ProjectReadOnly", false, UsualSource, Nothing,
      [](const fs::path& folder, Undo&) { return chmod((folder / "Sales.dpr").c_str(), 0444) == 0; },
@@ -171,6 +212,10 @@ const Fault kFaults[] = {
     {"UpdateProgramLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(0),
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}, "Update.dpr: Input/output error"},
     {"ProjectLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(1),
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}, "Sales.dpr: Input/output error"},
+    {"UpdateProgramLostWhenClosed", false, UsualSource, Nothing, CloseFails(0),
+     RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}, "Update.dpr: Input/output error"},
+    {"ProjectLostWhenClosed", false, UsualSource, Nothing, CloseFails(1),
      RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}, "Sales.dpr: Input/output error"},
 };
 

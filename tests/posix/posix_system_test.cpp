@@ -1,6 +1,8 @@
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden.h"
 #include "posix_system.h"
 #include "temp_folder.h"
 
@@ -16,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::ReadGolden;
 using testing::Slurp;
+using testing::Spill;
 using testing::TempFolder;
 
 TEST(PosixTimeStamp, LocaleDateThenTimeLeavingOutMidnightOnly) {
@@ -91,6 +96,26 @@ TEST(PosixPaths, UniversalNameFromSmbMounts) {
     for (const auto& c : cases) EXPECT_EQ(UniversalNameFromMounts(c.in, mounts), c.out) << c.in;
 }
 
+// The user's character set stands in for Windows' ANSI code page; text it cannot convert stays.
+TEST(PosixCharacterSets, ToUtf8FromConvertsOrLeavesTheTextAsItIs) {
+    const struct {
+        const char* charset;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"CP1252", "C:\\Caf\xE9 \x80", "C:\\Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"ISO-8859-1", "Caf\xE9", "Caf\xC3\xA9"},
+        {"ANSI_X3.4-1968", "plain", "plain"},
+        {"UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"UTF-8", "Caf\xE9", "Caf\xE9"},
+        // Not in the character set: the text stays as it was, whole.
+        {"ANSI_X3.4-1968", "Caf\xE9", "Caf\xE9"},
+        {"no-such-charset", "Caf\xE9", "Caf\xE9"},
+        {"CP1252", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToUtf8From(c.charset, c.in), c.out) << c.charset << ": " << c.in;
+}
+
 TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
     TempFolder dir;
     PosixSystem system;
@@ -128,17 +153,22 @@ TEST(PosixFiles, WholeFileReadsGiveEveryByte) {
     }
 }
 
+// Every mode bit stays, the special ones (setuid, setgid, sticky) too.
 TEST(PosixFiles, ReplaceKeepsTheFileModeAndRefusesReadOnlyFiles) {
     TempFolder dir;
     PosixSystem system;
     std::string error;
     const fs::path file = dir / "Sales.dpr";
     std::ofstream(file) << "old";
-    chmod(file.c_str(), 0640);
-    ASSERT_TRUE(system.WriteFileAtomically(file.string(), "new", error));
-    struct stat info {};
-    stat(file.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    for (const mode_t mode : {mode_t{0640}, mode_t{04755}, mode_t{02750}, mode_t{01644}, mode_t{07600}}) {
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        ASSERT_EQ(info.st_mode & 07777, mode) << std::oct << mode << ": the file system does not keep it";
+        ASSERT_TRUE(system.WriteFileAtomically(file.string(), "new", error)) << error;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    }
     chmod(file.c_str(), 0444);
     EXPECT_FALSE(system.WriteFileAtomically(file.string(), "newer", error));
     EXPECT_EQ(Slurp(file), "new");
@@ -227,6 +257,55 @@ TEST(PosixCompilerLaunch, MissingCompilerIsReportedWithTheSystemsReason) {
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// A release script's `$(pelimar-cli … --compile-update)` ends when pelimar-cli does: the compiler
+// holds none of its standard handles, each is /dev/null. The stand-in keeps its handles open for
+// a minute, as a compiler at work does.
+TEST(PosixCompilerLaunch, CompilerGetsDevNullSoACommandSubstitutionNeverWaitsForIt) {
+    TempFolder dir;
+    Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+    const fs::path record = dir / "handles.txt";
+    std::ofstream(dir / "dcc32.exe")
+        << "#!/bin/sh\n"
+        << "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2)\n"
+        << "printf '%s\\n' $$ \"$in\" \"$out\" \"$err\" > \"" << record.string() << ".tmp\"\n"
+        << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n"
+        << "exec sleep 60\n";
+    chmod((dir / "dcc32.exe").c_str(), 0755);
+    // The script reads a pipe, as a loop over a list of projects would.
+    const std::string script = "PATH=\"$1:$PATH\"; echo list | { out=$(\"$0\" --project \"$1/Sales.dpr\" --net-dir "
+                               "'\\\\server\\share' --compile-update 2>&1); echo \"$out\" > \"$1/output.txt\"; }";
+    const pid_t shell = fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        execl("/bin/sh", "sh", "-c", script.c_str(), PELIMAR_CLI, dir.Path().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A guard against hanging, far below the stand-in's minute.
+    int status = -1;
+    bool returned = false;
+    for (int i = 0; i < 2000 && !returned; ++i) {
+        returned = waitpid(shell, &status, WNOHANG) == shell;
+        if (!returned) usleep(10000);
+    }
+    if (!returned) {
+        kill(shell, SIGKILL);
+        waitpid(shell, nullptr, 0);
+    }
+    for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
+    std::istringstream handles(Slurp(record));
+    pid_t standIn = 0;
+    std::string in, out, err;
+    handles >> standIn >> in >> out >> err;
+    if (standIn > 0) kill(standIn, SIGKILL);
+
+    EXPECT_TRUE(returned) << "the command substitution waited for the compiler";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Slurp(dir / "output.txt"), "Done!\nPlease recompile Sales.dpr\n");
+    EXPECT_EQ(in, "/dev/null");
+    EXPECT_EQ(out, "/dev/null");
+    EXPECT_EQ(err, "/dev/null");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job_fields.h"
+#include "network_derivation.h"
 #include "win32_test_support.h"
 
 namespace pelimar {
