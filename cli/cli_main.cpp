@@ -71,5 +71,9 @@ int main(int argc, char** argv) {
     const std::string netDir = job.NetDirChosen(command.request.netDir);
     if (!pelimar::IsWindowsPath(netDir))
         return UsageError("--net-dir " + netDir + " is not on a network share: Windows machines cannot reach it");
-    return Present(job.Run(command.request));
+    pelimar::RunRequest request = command.request;
+#if !defined(_WIN32)
+    request.asciiNamesOnlyInAnsiSource = true;  // the Windows code page of the users' machines is unknown here
+#endif
+    return Present(job.Run(request));
 }
