@@ -85,6 +85,7 @@ bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
             break;
         }
         case Open::String: {
+            if (at != 0) return false;  // the rest of the line that opened it
             const std::size_t first = std::min(text.find_first_not_of(" \t"), text.size());
             const std::size_t past = std::min(text.find_first_not_of('\'', first), text.size());
             if (past - first != stringRun_) return false;
