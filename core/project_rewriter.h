@@ -38,8 +38,9 @@ struct RewriteResult {
     std::string reason;               // no text: why the source cannot be rewritten safely, one line
 };
 
-// The rewritten file, or why the source cannot be handled safely (no lines, a NUL byte, a
-// missing anchor or main block, a value that cannot be written on one line). Output lines end
+// The rewritten file, or why the source cannot be handled safely (no lines, a NUL byte, not a
+// VCL program, a missing anchor or main block, a part only some builds compile, a value that
+// cannot be written on one line). Output lines end
 // CR LF; a leading UTF-8 byte-order mark stays first. The values are written as they are given.
 RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
 
