@@ -8,7 +8,7 @@ namespace pelimar {
 
 namespace {
 
-enum class BlockWord { None, Begin, OtherOpener, End, Uses };
+enum class BlockWord : unsigned char { None, Begin, OtherOpener, End, Uses };
 
 // Only words of three to five letters can open or close a block, or open the uses clause: most
 // words are ruled out by their length alone, most of them by the reader.
@@ -29,9 +29,9 @@ BlockWord BlockWordOf(std::string_view word) {
 }
 
 struct BlockWordAt {
-    BlockWord word;
     std::size_t line;
     std::uint32_t depth;
+    BlockWord word;
 };
 
 SourceKind KindOf(const std::optional<PascalToken>& first) {
@@ -98,7 +98,6 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
 
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     ProgramReading program;
-    program.lineStarts.reserve(lines.size() + 1);
     PascalTokenReader reader(lines, &program.lineStarts);
     constexpr std::size_t kShortest = 3;
     constexpr std::size_t kLongest = 5;
@@ -115,7 +114,7 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
         if (word == BlockWord::Uses && !program.uses.found) {
             if ((token = ReadUsesClause(reader, *token, program.uses))) continue;
         } else if (word != BlockWord::None && word != BlockWord::Uses) {
-            words.push_back({word, token->line, token->depth});
+            words.push_back({token->line, token->depth, word});
         }
         if (word == BlockWord::End) {
             const std::uint32_t depth = token->depth;

@@ -48,11 +48,11 @@ struct ProgramReading {
     SourceKind kind = SourceKind::Program;
     UsesClause uses;
     MainBlock main;
-    // What holds where each line begins, and after the last one: one more entry than lines.
-    std::vector<LineStart> lineStarts;
+    // What holds where each line begins, and past the last one.
+    LineStarts lineStarts;
 
     // Whether line `i` begins and ends outside any comment or multi-line string.
-    bool StandsAlone(std::size_t i) const { return !lineStarts[i].open && !lineStarts[i + 1].open; }
+    bool StandsAlone(std::size_t i) const { return !lineStarts.At(i).open && !lineStarts.At(i + 1).open; }
 };
 
 // The program ends at the first `end` followed by `.` outside any conditional region; its main

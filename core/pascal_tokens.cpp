@@ -64,8 +64,21 @@ std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std
 #endif
 }
 
+LineStart LineStarts::At(std::size_t line) const {
+    const auto it = std::lower_bound(lines_.begin(), lines_.end(), line);
+    if (it == lines_.end() || *it != line) return {};
+    return starts_[static_cast<std::size_t>(it - lines_.begin())];
+}
+
+void LineStarts::Add(std::size_t line, LineStart start) {
+    lines_.push_back(line);
+    starts_.push_back(start);
+}
+
 void PascalTokenReader::NoteLineStart() {
-    if (starts_ != nullptr && starts_->size() == line_) starts_->push_back({open_ != Open::None, depth_});
+    if (starts_ == nullptr || line_ < noted_) return;
+    noted_ = line_ + 1;
+    if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
 }
 
 bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {

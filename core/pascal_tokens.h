@@ -36,6 +36,19 @@ struct LineStart {
     std::uint32_t depth = 0;  // conditional regions open
 };
 
+// What holds where each line begins. Only the lines that begin inside something are kept, as
+// most lines of most sources begin outside everything.
+class LineStarts {
+public:
+    // Line `line` (or the end, at the number of lines) and what holds where it begins.
+    LineStart At(std::size_t line) const;
+    void Add(std::size_t line, LineStart start);
+
+private:
+    std::vector<std::size_t> lines_;  // in order
+    std::vector<LineStart> starts_;
+};
+
 // Whether `token` is the word `lowerWord` in any letter case. `lowerWord` is lower case ASCII.
 bool IsWord(const PascalToken& token, std::string_view lowerWord);
 bool IsSymbol(const PascalToken& token, char symbol);
@@ -43,9 +56,9 @@ bool IsSymbol(const PascalToken& token, char symbol);
 class PascalTokenReader {
 public:
     // The lines must outlive the reader and the tokens it returns. With `starts`, the reader
-    // appends what holds at the start of each line it enters, and once it has read everything,
-    // what holds at the end: entry i + 1 says whether line i left a comment or string open.
-    explicit PascalTokenReader(const std::vector<std::string_view>& lines, std::vector<LineStart>* starts = nullptr)
+    // notes what holds at the start of each line it enters, and once it has read everything,
+    // what holds at the end: the start of line i + 1 says whether line i left something open.
+    explicit PascalTokenReader(const std::vector<std::string_view>& lines, LineStarts* starts = nullptr)
         : lines_(lines), starts_(starts) {}
 
     // The next token, or nothing at the end of the source.
@@ -79,7 +92,8 @@ private:
     void NoteDirective(std::string_view text, std::size_t at);
 
     const std::vector<std::string_view>& lines_;
-    std::vector<LineStart>* starts_;
+    LineStarts* starts_;
+    std::size_t noted_ = 0;  // the lines whose start has been noted
     std::size_t line_ = 0;
     std::size_t at_ = 0;
     Open open_ = Open::None;

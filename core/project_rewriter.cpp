@@ -111,7 +111,7 @@ constexpr std::string_view kInRegion = " inside {$IFDEF} ... {$ENDIF}: only some
 // that close on it, outside any conditional region: the check then follows it in every build.
 bool IsMainBeginLine(const ProgramReading& program, const std::vector<std::string_view>& lines) {
     const std::size_t line = program.main.beginLine;
-    if (!program.StandsAlone(line) || program.lineStarts[line].depth != 0 || program.lineStarts[line + 1].depth != 0)
+    if (!program.StandsAlone(line) || program.lineStarts.At(line).depth != 0 || program.lineStarts.At(line + 1).depth != 0)
         return false;
     const std::vector<std::string_view> alone = {lines[line]};
     PascalTokenReader reader(alone);
@@ -302,12 +302,12 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
 
     // The entry goes right ahead of the forms unit when that opens its line, so that the units
     // named ahead of it (a memory manager, say) still initialise first.
-    const LineStart& formsLine = program.lineStarts[framework->line];
+    const LineStart formsLine = program.lineStarts.At(framework->line);
     places.usesEntry = framework->firstOnLine && !formsLine.open && formsLine.depth == 0 ? framework->line : uses.line + 1;
     // Two lines past the resource directive only where that is a declaration part every build
     // reads ahead of the main block; anywhere else, right ahead of the main begin.
     const bool pastResources = resources + 1 < lines.size() && IsBlank(lines[resources + 1]) && uses.closed &&
-                               resources > uses.endLine && program.lineStarts[resources].depth == 0 && resources + 1 < begin;
+                               resources > uses.endLine && program.lineStarts.At(resources).depth == 0 && resources + 1 < begin;
     places.variables = pastResources ? resources + 2 : begin;
     places.check = begin + 1;
     return {};

@@ -59,9 +59,11 @@ TEST(PascalProgram, KnowsWhereEachLineBeginsAndTheKindOfSource) {
                                                  "end."};
     const ProgramReading program = ReadProgram(lines);
     EXPECT_EQ(program.kind, SourceKind::Library);
-    ASSERT_EQ(program.lineStarts.size(), lines.size() + 1);
     std::vector<std::string> starts;
-    for (const LineStart& start : program.lineStarts) starts.push_back(std::to_string(start.open) + "/" + std::to_string(start.depth));
+    for (std::size_t line = 0; line <= lines.size(); ++line) {
+        const LineStart start = program.lineStarts.At(line);
+        starts.push_back(std::to_string(start.open) + "/" + std::to_string(start.depth));
+    }
     EXPECT_EQ(starts, (std::vector<std::string>{"0/0", "1/0", "1/0", "1/1", "1/1", "0/0", "0/0"}));
     EXPECT_FALSE(program.StandsAlone(0));
     EXPECT_TRUE(program.StandsAlone(5));
