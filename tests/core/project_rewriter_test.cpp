@@ -166,7 +166,7 @@ TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {
     EXPECT_TRUE(SameBytes(once, Rewritten(once)));
 }
 
-TEST(ProjectRewriter, AnchorsIgnoreLetterCaseButNotBlanks) {
+TEST(ProjectRewriter, AnchorsIgnoreLetterCase) {
     const std::string source = Joined({"program P;", "USES", "  Forms;", "", "{$r *.res}", "", "  begin", "Begin", "  Run;", "END."});
     // The indented begin opens nothing the final END closes: the main block opens at "Begin".
     const std::vector<std::string_view> lines = SplitLines(Rewritten(source));
