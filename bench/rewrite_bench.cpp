@@ -29,6 +29,14 @@ std::string UsualProject(std::size_t statements) {
     return text + "end.\r\n";
 }
 
+// Token-dense: a routine on every line, so the reader meets a block word every few bytes.
+std::string DenseProject(std::size_t routines) {
+    std::string text = "program Big;\r\n\r\nuses\r\n  Forms,\r\n  Main in 'Main.pas' {MainForm};\r\n\r\n{$R *.RES}\r\n\r\n";
+    for (std::size_t i = 0; i < routines; ++i)
+        text += "procedure P" + std::to_string(i) + "; begin if A then Run(1, 'x') else Stop; end;\r\n";
+    return text + "begin\r\n  Application.Run;\r\nend.\r\n";
+}
+
 // A project rewritten before, with a header on top and `markers` inserted lines to strip.
 std::string MarkedProject(std::size_t markers) {
     std::string text = "(* Lines beginning with {*} were inserted by Pelimar 1.1.2026 *)\r\n" + UsualProject(1000);
@@ -125,7 +133,7 @@ double Median(std::vector<double> values) {
 
 // The whole command as a user's build script starts it, against dd copying the same file to
 // disk: each run starts from the original project, put back (and synced) outside the timing.
-void CompareCli(const std::string& cli, const std::string& source, const fs::path& dir, int runs) {
+void CompareCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs) {
     pelimar::PosixSystem system;
     const fs::path original = dir / "Original.dpr";
     const fs::path project = dir / "Big.dpr";
@@ -148,9 +156,9 @@ void CompareCli(const std::string& cli, const std::string& source, const fs::pat
     if (failed) std::printf("pelimar-cli or dd failed in some run: the figures below are not comparable\n");
     const double cliMedian = Median(cliSeconds);
     const double ddMedian = Median(ddSeconds);
-    std::printf("pelimar-cli process, 200,000 lines  %5.1f MB  dd conv=fsync %7.1f ms  pelimar-cli %7.1f ms  cli/dd %.2f"
+    std::printf("pelimar-cli process, %s  %5.1f MB  dd conv=fsync %7.1f ms  pelimar-cli %7.1f ms  cli/dd %.2f"
                 "  (medians of %d, in turns; worst run pair %.2f)\n",
-                static_cast<double>(source.size()) / 1e6, ddMedian * 1e3, cliMedian * 1e3, cliMedian / ddMedian, runs,
+                name, static_cast<double>(source.size()) / 1e6, ddMedian * 1e3, cliMedian * 1e3, cliMedian / ddMedian, runs,
                 WorstRatio(cliSeconds, ddSeconds));
 }
 
@@ -196,16 +204,23 @@ int main(int argc, char** argv) {
     Compare("200,000-line project", usual, dir, runs);
     pelimar::PosixSystem().WriteFileAtomically((dir / "Big.dpr").string(), marked, error);
     Compare("100,000 marker lines after header", marked, dir, runs);
+    const std::string dense = DenseProject(200000);
+    pelimar::PosixSystem().WriteFileAtomically((dir / "Big.dpr").string(), dense, error);
+    Compare("200,000 routines, one a line", dense, dir, runs);
 
     // Growth: the rewrite alone, in memory, at N and 2N lines.
     const double n = InMemorySeconds(UsualProject(200000), runs);
     const double twoN = InMemorySeconds(UsualProject(400000), runs);
     const double markedN = InMemorySeconds(MarkedProject(100000), runs);
     const double marked2N = InMemorySeconds(MarkedProject(200000), runs);
-    std::printf("in memory, 400k/200k lines: %.2f   200k/100k marker lines: %.2f   (2.00 is linear)\n", twoN / n, marked2N / markedN);
+    const double denseN = InMemorySeconds(DenseProject(200000), runs);
+    const double dense2N = InMemorySeconds(DenseProject(400000), runs);
+    std::printf("in memory, 400k/200k lines: %.2f   200k/100k marker lines: %.2f   400k/200k routines: %.2f   (2.00 is linear)\n",
+                twoN / n, marked2N / markedN, dense2N / denseN);
 
     const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
-    CompareCli(cli, usual, dir, 15);
+    CompareCli("200,000 lines   ", cli, usual, dir, 15);
+    CompareCli("200,000 routines", cli, dense, dir, 15);
     CompareDryRun(cli, "200,000-line project", usual, dir, runs);
     CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 

@@ -71,8 +71,12 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
     const std::string netDir = job.NetDirChosen(command.request.netDir);
     if (!pelimar::IsWindowsPath(netDir))
         return UsageError("--net-dir " + netDir + " is not on a network share: Windows machines cannot reach it");
+    pelimar::RunRequest request = command.request;
+#if !defined(_WIN32)
+    request.asciiNamesOnlyInAnsiSource = true;  // the Windows code page of the users' machines is unknown here
+#endif
     if (command.action == pelimar::CliAction::Check) {
-        const pelimar::WiringCheck check = pelimar::CheckWiring(command.request, system);
+        const pelimar::WiringCheck check = pelimar::CheckWiring(request, system);
         switch (check.outcome) {
             case pelimar::WiringOutcome::Wired:
                 Say(stdout, "wired");
@@ -88,7 +92,7 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
         }
         return Failed(check.text, check.reason);
     }
-    const pelimar::RunResult result = job.Run(command.request);
+    const pelimar::RunResult result = job.Run(request);
     if (!command.dryRun) return Present(result);
     const pelimar::JobFields& fields = job.Fields();
     return Present(result, pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir));

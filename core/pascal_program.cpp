@@ -1,123 +1,159 @@
 #include "pascal_program.h"
 
-#include <string>
+#include <optional>
 
-#include "pascal_tokens.h"
+#include "ascii.h"
 
 namespace pelimar {
 
 namespace {
 
-enum class BlockWord { None, Begin, OtherOpener, End };
+enum class BlockWord : unsigned char { None, Begin, OtherOpener, End, Uses };
 
-bool SameLower(std::string_view text, std::string_view lower) {
-    for (std::size_t i = 0; i < lower.size(); ++i)
-        if ((text[i] | 0x20) != lower[i]) return false;
-    return true;
-}
-
-// Only words of three to five letters can open or close a block: most words are ruled out by
-// their length alone, most of them by the reader.
+// Only words of three to five letters can open or close a block, or open the uses clause: most
+// words are ruled out by their length alone, most of them by the reader.
 BlockWord BlockWordOf(std::string_view word) {
     switch (word.size()) {
         case 3:
-            if (SameLower(word, "end")) return BlockWord::End;
-            return SameLower(word, "try") || SameLower(word, "asm") ? BlockWord::OtherOpener : BlockWord::None;
+            if (SameIgnoringAsciiCase(word, "end")) return BlockWord::End;
+            return SameIgnoringAsciiCase(word, "try") || SameIgnoringAsciiCase(word, "asm") ? BlockWord::OtherOpener
+                                                                                            : BlockWord::None;
         case 4:
-            return SameLower(word, "case") ? BlockWord::OtherOpener : BlockWord::None;
+            if (SameIgnoringAsciiCase(word, "uses")) return BlockWord::Uses;
+            return SameIgnoringAsciiCase(word, "case") ? BlockWord::OtherOpener : BlockWord::None;
         case 5:
-            return SameLower(word, "begin") ? BlockWord::Begin : BlockWord::None;
+            return SameIgnoringAsciiCase(word, "begin") ? BlockWord::Begin : BlockWord::None;
         default:
             return BlockWord::None;
     }
 }
 
 struct BlockWordAt {
-    BlockWord word;
     std::size_t line;
+    std::uint32_t depth;
+    BlockWord word;
 };
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+SourceKind KindOf(const std::optional<PascalToken>& first) {
+    if (!first) return SourceKind::Program;
+    if (IsWord(*first, "library")) return SourceKind::Library;
+    if (IsWord(*first, "package")) return SourceKind::Package;
+    if (IsWord(*first, "unit")) return SourceKind::Unit;
+    return SourceKind::Program;
 }
 
-}  // namespace
-
-MainBegin FindMainBegin(const std::vector<std::string_view>& lines) {
-    // Only the words that open or close a block are kept; the walk back runs over them.
-    std::vector<BlockWordAt> words;
-    PascalTokenReader reader(lines);
-    bool finalEnd = false;
-    constexpr std::size_t kShortest = 3;
-    constexpr std::size_t kLongest = 5;
-    std::optional<PascalToken> token = reader.NextWord(kShortest, kLongest);
-    while (token) {
-        const BlockWord word = BlockWordOf(token->text);
-        if (word != BlockWord::None) words.push_back({word, token->line});
-        if (word == BlockWord::End) {
-            token = reader.Next();
-            if (token && IsSymbol(*token, '.')) {
-                finalEnd = true;
-                break;
-            }
-            if (token && token->kind == TokenKind::Word) continue;
-        }
-        token = reader.NextWord(kShortest, kLongest);
-    }
-    if (!finalEnd) return {MainBegin::Found::NoFinalEnd};
-
-    std::size_t open = 0;
-    for (auto it = words.rbegin(); it != words.rend(); ++it) {
-        if (it->word == BlockWord::End) {
-            ++open;
-        } else if (--open == 0) {
-            if (it->word == BlockWord::Begin) return {MainBegin::Found::Begin, it->line};
-            break;
-        }
-    }
-    return {MainBegin::Found::NoBegin};
-}
-
-NamedUnits UnitsNamedInUses(const std::vector<std::string_view>& lines, std::size_t usesLine) {
-    NamedUnits named;
-    PascalTokenReader reader(lines);
-    std::optional<PascalToken> token = reader.Next();
-    while (token && token->line < usesLine) token = reader.Next();
-    if (!token || token->line != usesLine || !IsWord(*token, "uses")) return named;
-
-    // Each entry starts with a unit name, dotted or not; what follows it (`in '…'`) is skipped.
-    std::string name;
+// The clause after its word `uses`, up to its `;`. Each entry starts with a unit name, dotted
+// or not; what follows it (`in '…'`) is skipped. A clause left without its `;` ends at the
+// first word that opens or closes a block, which is then returned for the caller to read.
+std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const PascalToken& uses, UsesClause& clause) {
+    clause.found = true;
+    clause.line = uses.line;
+    clause.depth = uses.depth;
+    std::size_t lastLine = uses.line;
+    UnitName entry{};  // an empty name: the entry has named nothing yet
     bool naming = true;
     bool afterDot = false;
     const auto endEntry = [&] {
-        if (name == "windows" || name == "winapi.windows") named.windows = true;
-        if (name == "sysutils" || name == "system.sysutils") named.sysUtils = true;
-        name.clear();
+        if (!entry.name.empty() && !afterDot) clause.units.push_back(entry);
+        entry.name.clear();
         naming = true;
         afterDot = false;
     };
+    std::optional<PascalToken> token;
     while ((token = reader.Next())) {
-        if (IsSymbol(*token, ';')) break;
+        if (token->kind == TokenKind::Word && BlockWordOf(token->text) != BlockWord::None) break;
+        const bool firstOnLine = token->line != lastLine;
+        lastLine = token->line;
+        if (IsSymbol(*token, ';')) {
+            clause.closed = true;
+            clause.endLine = token->line;
+            token.reset();
+            break;
+        }
         if (IsSymbol(*token, ',')) {
             endEntry();
             continue;
         }
         if (!naming) continue;
-        if (token->kind == TokenKind::Word && (name.empty() || afterDot)) {
-            name += Lower(token->text);
+        if (token->kind == TokenKind::Word && (entry.name.empty() || afterDot)) {
+            if (entry.name.empty()) {
+                entry.line = token->line;
+                entry.depth = token->depth;
+                entry.firstOnLine = firstOnLine;
+            }
+            entry.name += AsciiLowered(token->text);
             afterDot = false;
-        } else if (IsSymbol(*token, '.') && !name.empty() && !afterDot) {
-            name += '.';
+        } else if (IsSymbol(*token, '.') && !entry.name.empty() && !afterDot) {
+            entry.name += '.';
             afterDot = true;
         } else {
             naming = false;
         }
     }
     endEntry();
-    return named;
+    return token;
+}
+
+}  // namespace
+
+ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
+    ProgramReading program;
+    PascalTokenReader reader(lines, &program.lineStarts);
+    constexpr std::size_t kShortest = 3;
+    constexpr std::size_t kLongest = 5;
+
+    // Only the words that open or close a block are kept; the walk back runs over them.
+    std::vector<BlockWordAt> words;
+    std::optional<PascalToken> token = reader.Next();
+    program.kind = KindOf(token);
+    if (token && token->kind != TokenKind::Word) token = reader.NextWord(kShortest, kLongest);
+    bool endInRegion = false;
+    std::optional<BlockWordAt> finalEnd;
+    while (token) {
+        const BlockWord word = BlockWordOf(token->text);
+        if (word == BlockWord::Uses && !program.uses.found) {
+            if ((token = ReadUsesClause(reader, *token, program.uses))) continue;
+        } else if (word != BlockWord::None && word != BlockWord::Uses) {
+            words.push_back({token->line, token->depth, word});
+        }
+        if (word == BlockWord::End) {
+            const std::uint32_t depth = token->depth;
+            token = reader.Next();
+            if (token && IsSymbol(*token, '.')) {
+                if (depth == 0) {
+                    finalEnd = words.back();
+                    break;
+                }
+                endInRegion = true;
+            }
+            if (token && token->kind == TokenKind::Word) continue;
+        }
+        token = reader.NextWord(kShortest, kLongest);
+    }
+    // The rest is read for what holds where its lines begin.
+    while (reader.NextWord(1, 0)) {
+    }
+
+    if (!finalEnd) {
+        program.main.found = endInRegion ? MainBlock::Found::FinalEndInRegion : MainBlock::Found::NoFinalEnd;
+        return program;
+    }
+    program.main.found = MainBlock::Found::NoBegin;
+    program.main.endLine = finalEnd->line;
+    std::size_t open = 0;
+    for (auto it = words.rbegin(); it != words.rend(); ++it) {
+        if (it->word == BlockWord::End) {
+            ++open;
+        } else if (--open == 0) {
+            if (it->word == BlockWord::Begin) {
+                program.main.found = MainBlock::Found::Begin;
+                program.main.beginLine = it->line;
+                program.main.beginDepth = it->depth;
+            }
+            break;
+        }
+    }
+    return program;
 }
 
 }  // namespace pelimar

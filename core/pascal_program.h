@@ -1,35 +1,64 @@
 #pragma once
-// What the project rewriter reads from a program source as Pascal: where the main block opens
-// and which units the uses clause already names.
+// What the project rewriter reads from a program source as Pascal: what kind of source it is,
+// its uses clause, where its main block opens and closes, and what holds where each line begins.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "pascal_tokens.h"
+
 namespace pelimar {
 
-struct MainBegin {
+// By the source's first word.
+enum class SourceKind { Program, Library, Package, Unit };
+
+struct UnitName {
+    std::string name;    // lower case, dotted parts joined by "." ("vcl.forms")
+    std::size_t line;    // where the name starts
+    std::uint32_t depth;  // conditional regions around it
+    bool firstOnLine;    // no token stands ahead of it on its line
+};
+
+struct UsesClause {
+    bool found = false;  // the source holds the word uses
+    std::size_t line = 0;  // the first `uses` word, which opens the program's clause
+    std::uint32_t depth = 0;
+    bool closed = false;     // a `;` ends the clause...
+    std::size_t endLine = 0;  // ...on this line
+    std::vector<UnitName> units;  // each entry's unit, in order; an entry that names no unit is left out
+};
+
+struct MainBlock {
     enum class Found {
-        Begin,       // `line` holds the main block's begin
-        NoFinalEnd,  // no `end` followed by `.`
-        NoBegin,     // the final end pairs with no begin
+        Begin,             // the main block opens at `beginLine` and ends at `endLine`
+        NoFinalEnd,        // no `end` followed by `.`
+        FinalEndInRegion,  // every `end` followed by `.` lies inside a conditional region
+        NoBegin,           // the final end pairs with no begin
     };
-    Found found;
-    std::size_t line = 0;
+    Found found = Found::NoFinalEnd;
+    std::size_t beginLine = 0;
+    std::uint32_t beginDepth = 0;
+    std::size_t endLine = 0;
 };
 
-// The program ends at the first `end` followed by `.`; its main block opens at the `begin` that
-// pairs with that end, found by walking back and counting `end` against `begin`, `case`, `try`
-// and `asm`. Routines ahead of the main block and text after the end never take part.
-MainBegin FindMainBegin(const std::vector<std::string_view>& lines);
+struct ProgramReading {
+    SourceKind kind = SourceKind::Program;
+    UsesClause uses;
+    MainBlock main;
+    // What holds where each line begins, and past the last one.
+    LineStarts lineStarts;
 
-struct NamedUnits {
-    bool windows = false;   // Windows or Winapi.Windows
-    bool sysUtils = false;  // SysUtils or System.SysUtils
+    // Whether line `i` begins and ends outside any comment or multi-line string.
+    bool StandsAlone(std::size_t i) const { return !lineStarts.At(i).open && !lineStarts.At(i + 1).open; }
 };
 
-// The units the uses clause names that begins with the word `uses` on line `usesLine` and runs
-// to the next `;`. Nothing is named when that line does not start the clause (in a comment, say).
-NamedUnits UnitsNamedInUses(const std::vector<std::string_view>& lines, std::size_t usesLine);
+// The program ends at the first `end` followed by `.` outside any conditional region; its main
+// block opens at the `begin` that pairs with that end, found by walking back and counting `end`
+// against `begin`, `case`, `try` and `asm`. Routines ahead of the main block and text after the
+// end never take part. The uses clause is the one the first word `uses` opens, up to its `;`.
+ProgramReading ReadProgram(const std::vector<std::string_view>& lines);
 
 }  // namespace pelimar

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "simd.h"
 #if defined(PELIMAR_USE_SSE2)
@@ -64,18 +65,105 @@ std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std
 #endif
 }
 
-bool PascalTokenReader::LeaveOpenComment(std::string_view text, std::size_t& at) {
-    if (comment_ == Comment::Brace) {
-        const void* close = text.size() > at ? std::memchr(text.data() + at, '}', text.size() - at) : nullptr;
-        if (close == nullptr) return false;
-        at = static_cast<std::size_t>(static_cast<const char*>(close) - text.data()) + 1;
-    } else if (comment_ == Comment::ParenStar) {
-        const std::size_t close = text.find("*)", at);
-        if (close == std::string_view::npos) return false;
-        at = close + 2;
+LineStart LineStarts::At(std::size_t line) const {
+    const auto it = std::lower_bound(lines_.begin(), lines_.end(), line);
+    if (it == lines_.end() || *it != line) return {};
+    return starts_[static_cast<std::size_t>(it - lines_.begin())];
+}
+
+void LineStarts::Add(std::size_t line, LineStart start) {
+    lines_.push_back(line);
+    starts_.push_back(start);
+}
+
+void PascalTokenReader::NoteLineStart() {
+    if (starts_ == nullptr || line_ < noted_) return;
+    noted_ = line_ + 1;
+    if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
+}
+
+bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
+    switch (open_) {
+        case Open::None:
+            return true;
+        case Open::Brace: {
+            const void* close = text.size() > at ? std::memchr(text.data() + at, '}', text.size() - at) : nullptr;
+            if (close == nullptr) return false;
+            at = static_cast<std::size_t>(static_cast<const char*>(close) - text.data()) + 1;
+            break;
+        }
+        case Open::ParenStar: {
+            const std::size_t close = text.find("*)", at);
+            if (close == std::string_view::npos) return false;
+            at = close + 2;
+            break;
+        }
+        case Open::String: {
+            if (at != 0) return false;  // the rest of the line that opened it
+            const std::size_t first = std::min(text.find_first_not_of(" \t"), text.size());
+            const std::size_t past = std::min(text.find_first_not_of('\'', first), text.size());
+            if (past - first != stringRun_) return false;
+            at = past;
+            break;
+        }
     }
-    comment_ = Comment::None;
+    open_ = Open::None;
     return true;
+}
+
+void PascalTokenReader::NoteDirective(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && end - at < 8 && ((text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z')) ++end;
+    char name[8];
+    const std::size_t length = end - at;
+    for (std::size_t i = 0; i < length; ++i) name[i] = AsciiLower(text[at + i]);
+    const std::string_view directive(name, length);
+    if (directive == "if" || directive == "ifdef" || directive == "ifndef" || directive == "ifopt") {
+        ++depth_;
+    } else if ((directive == "endif" || directive == "ifend") && depth_ > 0) {
+        --depth_;
+    }
+}
+
+PascalTokenReader::Passed PascalTokenReader::PassComment(std::string_view text, char c, std::size_t& at) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const char next = at < size ? data[at] : '\0';
+    if (c == '{') {
+        if (next == '$') NoteDirective(text, at + 1);
+        const void* close = std::memchr(data + at, '}', size - at);
+        if (close == nullptr) {
+            open_ = Open::Brace;
+            return Passed::LineDone;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
+        return Passed::Over;
+    }
+    if (c == '(' && next == '*') {
+        if (at + 1 < size && data[at + 1] == '$') NoteDirective(text, at + 2);
+        const std::size_t close = text.find("*)", at + 1);
+        if (close == std::string_view::npos) {
+            open_ = Open::ParenStar;
+            return Passed::LineDone;
+        }
+        at = close + 2;
+        return Passed::Over;
+    }
+    return c == '/' && next == '/' ? Passed::LineDone : Passed::Nothing;
+}
+
+PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, std::size_t& at) {
+    const std::size_t start = at - 1;
+    const std::size_t past = std::min(text.find_first_not_of('\'', start), text.size());
+    const std::size_t run = past - start;
+    if (past == text.size() && run >= 3 && run % 2 == 1) {
+        open_ = Open::String;
+        stringRun_ = run;
+        at = past;
+        return Passed::LineDone;
+    }
+    at = PastLiteral(text.data(), text.size(), at);
+    return Passed::Over;
 }
 
 // Works on a local copy of the position: the bytes read are chars, which may alias the members,
@@ -85,10 +173,11 @@ template <bool wordsOnly>
 std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::size_t longest) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
+        NoteLineStart();
         const std::string_view text = lines_[line_];
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (!LeaveOpenComment(text, at)) continue;
+        if (open_ != Open::None && !LeaveOpen(text, at)) continue;
         for (;;) {
             while (at < size && static_cast<unsigned char>(data[at]) <= ' ') ++at;
             if (at >= size) break;
@@ -101,41 +190,30 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
                 while (at < size && IsWordCharacter(data[at])) ++at;
                 if (wordsOnly && (at - start < shortest || at - start > longest)) continue;
                 at_ = at;
-                return PascalToken{TokenKind::Word, text.substr(start, at - start), line_};
+                return PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
             }
+            const Passed comment = PassComment(text, c, at);
+            if (comment == Passed::LineDone) break;
+            if (comment == Passed::Over) continue;
             const char after = at < size ? data[at] : '\0';
-            if (c == '{') {
-                const void* close = std::memchr(data + at, '}', size - at);
-                if (close == nullptr) {
-                    comment_ = Comment::Brace;
-                    break;
-                }
-                at = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
-                continue;
-            }
-            if (c == '(' && after == '*') {
-                const std::size_t close = text.find("*)", at + 1);
-                if (close == std::string_view::npos) {
-                    comment_ = Comment::ParenStar;
-                    break;
-                }
-                at = close + 2;
-                continue;
-            }
-            if (c == '/' && after == '/') break;
             TokenKind kind = TokenKind::Symbol;
+            bool lineDone = false;
             if (c == '\'') {
                 kind = TokenKind::String;
-                at = PastLiteral(data, size, at);
+                lineDone = PassString(text, at) == Passed::LineDone;
             } else if (IsDigit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(after))) {
                 kind = c == '&' && !IsDigit(after) ? TokenKind::Word : TokenKind::Number;
                 while (at < size && IsWordCharacter(data[at])) ++at;
             }
-            if (wordsOnly && (kind != TokenKind::Word || at - start < shortest || at - start > longest)) continue;
+            if (wordsOnly && (kind != TokenKind::Word || at - start < shortest || at - start > longest)) {
+                if (lineDone) break;
+                continue;
+            }
             at_ = at;
-            return PascalToken{kind, text.substr(start, at - start), line_};
+            return PascalToken{kind, text.substr(start, at - start), line_, depth_};
         }
     }
+    NoteLineStart();
     at_ = 0;
     return std::nullopt;
 }
@@ -184,83 +262,102 @@ ChunkMasks Classify(const char* data, std::size_t at, std::size_t size) {
     return {Mask(word) >> shift, Mask(digit) >> shift, Mask(special) >> shift};
 }
 
+// The mask stage: the words that start in a chunk ahead of its first special byte, found from
+// its masks. A word that runs on past the chunk is measured in the next one.
+class ChunkWords {
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Whether a word runs into the next chunk: a word running into the line's end is measured
+    // in a chunk of blanks past it.
+    bool Running() const { return running_ != kNone; }
+
+    // The first word of `shortest` to `longest` bytes in the chunk at `at`, as its start and end.
+    std::optional<std::pair<std::size_t, std::size_t>> Find(const ChunkMasks& masks, std::size_t at, std::size_t shortest,
+                                                            std::size_t longest) {
+        const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
+        unsigned starts = masks.word & ~((masks.word << 1) | carry_) & ~masks.digit & ahead;
+        if (running_ != kNone) starts |= 1;  // the running word, measured like one starting here
+        while (starts != 0) {
+            const auto first = static_cast<unsigned>(std::countr_zero(starts));
+            starts &= starts - 1;
+            const std::size_t start = first == 0 && running_ != kNone ? running_ : at + first;
+            running_ = kNone;
+            const unsigned after = ~masks.word & (0xFFFFu << first) & 0xFFFFu;
+            if (after == 0) {  // runs on past the chunk (a chunk past the line's end never does)
+                running_ = start;
+                break;
+            }
+            const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
+            if (end - start >= shortest && end - start <= longest) return std::pair{start, end};
+        }
+        return std::nullopt;
+    }
+
+    // The next chunk follows this one directly (true) or starts behind a special byte's token.
+    void Advance(const ChunkMasks& masks, bool adjacent) { carry_ = adjacent ? masks.word >> 15 : 0; }
+
+private:
+    unsigned carry_ = 0;           // 1: the byte ahead of the chunk continues a word or number
+    std::size_t running_ = kNone;  // where a word that runs into this chunk started
+};
+
 }  // namespace
 
-// Within a chunk, every word up to the first special byte is found from the masks; a word
-// that runs on past the chunk is measured in the next one. A special byte is read as Read
-// reads it, and the next chunk starts behind what it opened, where a token may start.
+// The special-byte stage: the byte at `start` is read as Read reads it, and `at` moves behind
+// what it opened, where a token may start. An escaped identifier is the only word it gives.
+std::optional<PascalToken> PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at,
+                                                                 bool& lineDone, std::size_t shortest, std::size_t longest) {
+    const char c = text[start];
+    at = start + 1;
+    const Passed comment = PassComment(text, c, at);
+    if (comment != Passed::Nothing) {
+        lineDone = comment == Passed::LineDone;
+        return std::nullopt;
+    }
+    if (c == '\'') {
+        lineDone = PassString(text, at) == Passed::LineDone;
+        return std::nullopt;
+    }
+    const char next = at < text.size() ? text[at] : '\0';
+    if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next)) {
+        while (at < text.size() && IsWordCharacter(text[at])) ++at;
+        if (c == '&' && !IsDigit(next) && at - start >= shortest && at - start <= longest)
+            return PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
+    }
+    return std::nullopt;
+}
+
 std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t shortest, std::size_t longest) {
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
+        NoteLineStart();
         const std::string_view text = lines_[line_];
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (comment_ != Comment::None && !LeaveOpenComment(text, at)) continue;
+        if (open_ != Open::None && !LeaveOpen(text, at)) continue;
         bool lineDone = false;
-        unsigned carry = 0;           // 1: the byte ahead of the chunk continues a word or number
-        std::size_t running = kNone;  // where a word that runs into this chunk started
-        // A word running into the line's end is measured in a chunk of blanks past it.
-        while (!lineDone && (at < size || running != kNone)) {
+        ChunkWords words;
+        while (!lineDone && (at < size || words.Running())) {
             const ChunkMasks masks = Classify(data, at, size);
-            const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
-            unsigned starts = masks.word & ~((masks.word << 1) | carry) & ~masks.digit & ahead;
-            if (running != kNone) starts |= 1;  // the running word, measured like one starting here
-            while (starts != 0) {
-                const auto first = static_cast<unsigned>(std::countr_zero(starts));
-                starts &= starts - 1;
-                const std::size_t start = first == 0 && running != kNone ? running : at + first;
-                running = kNone;
-                const unsigned after = ~masks.word & (0xFFFFu << first) & 0xFFFFu;
-                if (after == 0) {  // runs on past the chunk (a chunk past the line's end never does)
-                    running = start;
-                    break;
-                }
-                const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
-                if (end - start >= shortest && end - start <= longest) {
-                    at_ = end;
-                    return PascalToken{TokenKind::Word, text.substr(start, end - start), line_};
-                }
+            if (const auto word = words.Find(masks, at, shortest, longest)) {
+                at_ = word->second;
+                return PascalToken{TokenKind::Word, text.substr(word->first, word->second - word->first), line_, depth_};
             }
             if (masks.special == 0) {
-                carry = masks.word >> 15;
+                words.Advance(masks, true);
                 at += 16;
                 continue;
             }
-            carry = 0;
+            words.Advance(masks, false);
             const std::size_t start = at + static_cast<unsigned>(std::countr_zero(masks.special));
-            const char c = data[start];
-            const char next = start + 1 < size ? data[start + 1] : '\0';
-            at = start + 1;
-            if (c == '{') {
-                const void* close = std::memchr(data + at, '}', size - at);
-                if (close == nullptr) {
-                    comment_ = Comment::Brace;
-                    lineDone = true;
-                } else {
-                    at = static_cast<std::size_t>(static_cast<const char*>(close) - data) + 1;
-                }
-            } else if (c == '(' && next == '*') {
-                const std::size_t close = text.find("*)", at + 1);
-                if (close == std::string_view::npos) {
-                    comment_ = Comment::ParenStar;
-                    lineDone = true;
-                } else {
-                    at = close + 2;
-                }
-            } else if (c == '/' && next == '/') {
-                lineDone = true;
-            } else if (c == '\'') {
-                at = PastLiteral(data, size, at);
-            } else if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next)) {
-                while (at < size && IsWordCharacter(data[at])) ++at;
-                if (c == '&' && !IsDigit(next) && at - start >= shortest && at - start <= longest) {
-                    at_ = at;
-                    return PascalToken{TokenKind::Word, text.substr(start, at - start), line_};
-                }
+            if (auto escaped = PassSpecialInChunk(text, start, at, lineDone, shortest, longest)) {
+                at_ = at;
+                return escaped;
             }
         }
     }
+    NoteLineStart();
     at_ = 0;
     return std::nullopt;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Reads a Pascal source, held as its lines, as tokens. Comments are skipped: `{ … }`,
-// `(* … *)` and `// …` (compiler directives are comments too). Any bytes are accepted: an
-// unterminated comment runs to the end of the source, an unterminated string literal to the end
-// of its line (a literal never spans lines).
+// `(* … *)` and `// …` (compiler directives are comments too). A string literal ends with its
+// line, unless it is a multi-line one: a run of an odd number of apostrophes, three or more,
+// that ends its line, closed by the first later line that begins with the same run after
+// blanks. Conditional directives ({$IFDEF}, {$IFNDEF}, {$IF}, {$IFOPT} up to {$ENDIF} or
+// {$IFEND}, nested) are counted, so that each token knows whether only some builds see it.
+// Any bytes are accepted: an unterminated comment or multi-line string runs to the end.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +18,8 @@ namespace pelimar {
 enum class TokenKind {
     Word,    // an identifier or a reserved word; `&begin` is an identifier, never the word begin
     Number,  // 12, $FF, %101, #13
-    String,  // '…' with its apostrophes; '' inside stands for one apostrophe
+    String,  // '…' with its apostrophes; '' inside stands for one apostrophe. A multi-line
+             // literal is its opening run of apostrophes.
     Symbol,  // any other single character: ; , . ( ) := is two symbols
 };
 
@@ -22,6 +27,26 @@ struct PascalToken {
     TokenKind kind;
     std::string_view text;  // a view into the line it was read from
     std::size_t line;       // index of that line
+    std::uint32_t depth;    // conditional regions around it: 0 when every build sees it
+};
+
+// What holds where a line begins.
+struct LineStart {
+    bool open = false;       // inside a comment or multi-line string that an earlier line opened
+    std::uint32_t depth = 0;  // conditional regions open
+};
+
+// What holds where each line begins. Only the lines that begin inside something are kept, as
+// most lines of most sources begin outside everything.
+class LineStarts {
+public:
+    // Line `line` (or the end, at the number of lines) and what holds where it begins.
+    LineStart At(std::size_t line) const;
+    void Add(std::size_t line, LineStart start);
+
+private:
+    std::vector<std::size_t> lines_;  // in order
+    std::vector<LineStart> starts_;
 };
 
 // Whether `token` is the word `lowerWord` in any letter case. `lowerWord` is lower case ASCII.
@@ -30,8 +55,11 @@ bool IsSymbol(const PascalToken& token, char symbol);
 
 class PascalTokenReader {
 public:
-    // The lines must outlive the reader and the tokens it returns.
-    explicit PascalTokenReader(const std::vector<std::string_view>& lines) : lines_(lines) {}
+    // The lines must outlive the reader and the tokens it returns. With `starts`, the reader
+    // notes what holds at the start of each line it enters, and once it has read everything,
+    // what holds at the end: the start of line i + 1 says whether line i left something open.
+    explicit PascalTokenReader(const std::vector<std::string_view>& lines, LineStarts* starts = nullptr)
+        : lines_(lines), starts_(starts) {}
 
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
@@ -40,19 +68,37 @@ public:
     std::optional<PascalToken> NextWord(std::size_t shortest, std::size_t longest);
 
 private:
-    enum class Comment { None, Brace, ParenStar };
+    enum class Open : unsigned char { None, Brace, ParenStar, String };
+    enum class Passed { Nothing, Over, LineDone };
 
     template <bool wordsOnly>
     std::optional<PascalToken> Read(std::size_t shortest, std::size_t longest);
     // NextWord sixteen bytes at a time, where the processor can classify them at once.
     std::optional<PascalToken> ReadWordInChunks(std::size_t shortest, std::size_t longest);
-    // Passes over the rest of a comment an earlier line left open: false when it runs past this line too.
-    bool LeaveOpenComment(std::string_view text, std::size_t& at);
+    std::optional<PascalToken> PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone,
+                                                  std::size_t shortest, std::size_t longest);
+
+    void NoteLineStart();
+    // Passes over the rest of a comment or string an earlier line left open: false when it runs
+    // past this line too.
+    bool LeaveOpen(std::string_view text, std::size_t& at);
+    // At a byte `c` that may open a comment, `at` just behind it: Over when a comment was passed
+    // (`at` behind it), LineDone when the rest of the line is comment, Nothing when none opens.
+    Passed PassComment(std::string_view text, char c, std::size_t& at);
+    // At an apostrophe, `at` just behind it: passes the literal, Over, or opens a multi-line
+    // one, LineDone.
+    Passed PassString(std::string_view text, std::size_t& at);
+    // A directive's name starts at `at`: counts the regions it opens and closes.
+    void NoteDirective(std::string_view text, std::size_t at);
 
     const std::vector<std::string_view>& lines_;
+    LineStarts* starts_;
+    std::size_t noted_ = 0;  // the lines whose start has been noted
     std::size_t line_ = 0;
     std::size_t at_ = 0;
-    Comment comment_ = Comment::None;
+    Open open_ = Open::None;
+    std::size_t stringRun_ = 0;  // the apostrophes that opened a multi-line string
+    std::uint32_t depth_ = 0;
 };
 
 }  // namespace pelimar

@@ -19,19 +19,15 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+// Whether the line holds `anchor` and nothing else but blanks and tabs, in any letter case.
+bool IsBareAnchor(std::string_view line, std::string_view anchor) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return anchor.empty();
+    const std::size_t last = line.find_last_not_of(" \t");
+    return SameIgnoringAsciiCase(line.substr(first, last - first + 1), anchor);
 }
 
-using Entries = std::vector<std::string_view>;
-constexpr std::ptrdiff_t kNotFound = -1;
-
-std::ptrdiff_t FirstAnchor(const Entries& entries, std::string_view anchor) {
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](std::string_view e) { return SameTextIgnoringCase(e, anchor); });
-    return it == entries.end() ? kNotFound : it - entries.begin();
-}
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The check inserted at the start of the main block, one string per entry.
 std::array<std::string, 18> StartupCheck(const JobFields& fields) {
@@ -63,13 +59,65 @@ std::array<std::string, 18> StartupCheck(const JobFields& fields) {
     };
 }
 
-// "{*} " and each of the two units the uses clause does not name yet; nothing when it names both.
-std::string UsesEntry(NamedUnits named) {
-    if (named.windows && named.sysUtils) return {};
+// "{*} " and each of the two units the uses clause does not name yet, in scoped form when the
+// clause names Vcl.Forms; nothing when it names both. Either form counts as named.
+std::string UsesEntry(const UsesClause& clause, bool scoped) {
+    bool windows = false;
+    bool sysUtils = false;
+    for (const UnitName& unit : clause.units) {
+        windows |= unit.name == "windows" || unit.name == "winapi.windows";
+        sysUtils |= unit.name == "sysutils" || unit.name == "system.sysutils";
+    }
+    if (windows && sysUtils) return {};
     std::string entry = "{*} ";
-    if (!named.windows) entry += "Windows,";
-    if (!named.sysUtils) entry += "SysUtils,";
+    if (!windows) entry += scoped ? "Winapi.Windows," : "Windows,";
+    if (!sysUtils) entry += scoped ? "System.SysUtils," : "SysUtils,";
     return entry;
+}
+
+// The units that decide which `Application` a program sees, as their names are written.
+struct FrameworkUnit {
+    std::string_view lower;
+    std::string_view name;
+    const char* kind;  // nullptr: the VCL's
+};
+constexpr FrameworkUnit kFrameworkUnits[] = {
+    {"forms", "Forms", nullptr},
+    {"vcl.forms", "Vcl.Forms", nullptr},
+    {"svcmgr", "SvcMgr", "a service application"},
+    {"vcl.svcmgr", "Vcl.SvcMgr", "a service application"},
+    {"fmx.forms", "FMX.Forms", "a FireMonkey application"},
+    {"qforms", "QForms", "a CLX application"},
+};
+
+const FrameworkUnit* FrameworkUnitNamed(std::string_view lower) {
+    for (const FrameworkUnit& unit : kFrameworkUnits)
+        if (unit.lower == lower) return &unit;
+    return nullptr;
+}
+
+// The name a unit of interest is spelt with in a reason, or empty for any other unit.
+std::string_view WatchedName(std::string_view lower) {
+    if (const FrameworkUnit* framework = FrameworkUnitNamed(lower)) return framework->name;
+    if (lower == "windows") return "Windows";
+    if (lower == "winapi.windows") return "Winapi.Windows";
+    if (lower == "sysutils") return "SysUtils";
+    if (lower == "system.sysutils") return "System.SysUtils";
+    return {};
+}
+
+constexpr std::string_view kInRegion = " inside {$IFDEF} ... {$ENDIF}: only some builds would be wired";
+
+// Whether the main block's begin line holds that word and nothing else but blanks and comments
+// that close on it, outside any conditional region: the check then follows it in every build.
+bool IsMainBeginLine(const ProgramReading& program, const std::vector<std::string_view>& lines) {
+    const std::size_t line = program.main.beginLine;
+    if (!program.StandsAlone(line) || program.lineStarts.At(line).depth != 0 || program.lineStarts.At(line + 1).depth != 0)
+        return false;
+    const std::vector<std::string_view> alone = {lines[line]};
+    PascalTokenReader reader(alone);
+    const std::optional<PascalToken> first = reader.Next();
+    return first && IsWord(*first, "begin") && !reader.Next();
 }
 
 }  // namespace
@@ -177,6 +225,7 @@ struct Rewrite {
     std::string check;
     std::vector<std::string_view> pieces;
     std::string reason;  // a refused source: why
+    bool scopedUnits = false;  // the uses clause names Vcl.Forms
 
     Rewrite() = default;
     Rewrite(const Rewrite&) = delete;
@@ -206,17 +255,75 @@ private:
 
 namespace {
 
-// The insertions happen one after another, each at a position found after the previous one,
-// which shifts the lines behind it. None of the inserted texts equals an anchor, so every
-// position is fixed by an original line, and the text is laid out in one pass: the header
-// first, then each line followed by what lands behind it. A later insertion behind the same
-// line lands ahead of an earlier one.
+// Which program the source is, and whether every insertion can land where each build reads it:
+// an empty reason, or why not. Fills the places each insertion lands before.
+struct Places {
+    std::size_t usesEntry = 0;
+    std::size_t variables = 0;
+    std::size_t check = 0;
+};
+
+std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places) {
+    switch (program.kind) {
+        case SourceKind::Library: return "a library, not a program";
+        case SourceKind::Package: return "a package, not a program";
+        case SourceKind::Unit: return "a unit, not a program";
+        case SourceKind::Program: break;
+    }
+    const UsesClause& uses = program.uses;
+    if (!uses.found) return "no line \"uses\"";
+    // The last of these units named decides which Application the program sees.
+    const UnitName* framework = nullptr;
+    for (const UnitName& unit : uses.units)
+        if (FrameworkUnitNamed(unit.name)) framework = &unit;
+    if (framework == nullptr) return "no Forms in the uses clause: a console or test-runner program, not a VCL application";
+    if (const FrameworkUnit* kind = FrameworkUnitNamed(framework->name); kind->kind != nullptr)
+        return std::string(kind->name) + " in the uses clause: " + kind->kind + ", not a VCL one";
+
+    if (uses.depth != 0) return "the uses clause stands" + std::string(kInRegion);
+    for (const UnitName& unit : uses.units)
+        if (unit.depth != 0 && !WatchedName(unit.name).empty())
+            return std::string(WatchedName(unit.name)) + " is named" + std::string(kInRegion);
+    if (!IsBareAnchor(lines[uses.line], "uses") || !program.StandsAlone(uses.line)) return "no line \"uses\"";
+
+    std::size_t resources = 0;
+    while (resources < lines.size() && !(IsBareAnchor(lines[resources], "{$R *.RES}") && program.StandsAlone(resources)))
+        ++resources;
+    if (resources == lines.size()) return "no line \"{$R *.RES}\"";
+
+    switch (program.main.found) {
+        case MainBlock::Found::NoFinalEnd: return "no final \"end.\"";
+        case MainBlock::Found::FinalEndInRegion: return "the final \"end.\" stands" + std::string(kInRegion);
+        case MainBlock::Found::NoBegin: return "no \"begin\" pairs with the final \"end.\"";
+        case MainBlock::Found::Begin: break;
+    }
+    const std::size_t begin = program.main.beginLine;
+    if (program.main.beginDepth != 0) return "the main \"begin\" stands" + std::string(kInRegion);
+    if (!IsMainBeginLine(program, lines)) return "no main \"begin\" alone on its line";
+
+    // The entry goes right ahead of the forms unit when that opens its line, so that the units
+    // named ahead of it (a memory manager, say) still initialise first.
+    const LineStart formsLine = program.lineStarts.At(framework->line);
+    places.usesEntry = framework->firstOnLine && !formsLine.open && formsLine.depth == 0 ? framework->line : uses.line + 1;
+    // Two lines past the resource directive only where that is a declaration part every build
+    // reads ahead of the main block; anywhere else, right ahead of the main begin.
+    const bool pastResources = resources + 1 < lines.size() && IsBlank(lines[resources + 1]) && uses.closed &&
+                               resources > uses.endLine && program.lineStarts.At(resources).depth == 0 && resources + 1 < begin;
+    places.variables = pastResources ? resources + 2 : begin;
+    places.check = begin + 1;
+    return {};
+}
+
+// The insertions happen one after another in the rules, each at a position found after the
+// previous one, which shifts the lines behind it. Every position is fixed by an original line,
+// so the text is laid out in one pass: the header first, then each line with what lands ahead
+// of it.
 bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
     const bool hasBom = source.starts_with(kUtf8Bom);
     if (hasBom) source.remove_prefix(kUtf8Bom.size());
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
     bool hasNul = false;
-    Entries entries = SplitLinesFindingNul(source, hasNul);
+    std::vector<std::string_view> entries = SplitLinesFindingNul(source, hasNul);
     if (hasNul) return out.Refuse("the file holds a NUL byte (not 8-bit text)");
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName) || !FitsOnOneLine(fields.UpdateName))
         return out.Refuse("a name holds a line break or a NUL byte");
@@ -226,26 +333,17 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 
     RemoveEarlierInsertion(entries);
 
-    // Without its anchors the insertion would land at the top and break the source.
-    const std::ptrdiff_t uses = FirstAnchor(entries, "uses");
-    if (uses == kNotFound) return out.Refuse("no line \"uses\"");
-    const std::ptrdiff_t resources = FirstAnchor(entries, "{$R *.RES}");
-    if (resources == kNotFound) return out.Refuse("no line \"{$R *.RES}\"");
-    // The variable block goes one line past the resource directive, which must not be the last.
-    const std::ptrdiff_t afterResources = resources + 1;
-    if (afterResources >= static_cast<std::ptrdiff_t>(entries.size())) return out.Refuse("\"{$R *.RES}\" is the last line");
-    const MainBegin main = FindMainBegin(entries);
-    if (main.found == MainBegin::Found::NoFinalEnd) return out.Refuse("no final \"end.\"");
-    if (main.found == MainBegin::Found::NoBegin) return out.Refuse("no \"begin\" pairs with the final \"end.\"");
-    if (!SameTextIgnoringCase(entries[main.line], "begin")) return out.Refuse("no main \"begin\" alone on its line");
-    const auto begin = static_cast<std::ptrdiff_t>(main.line);
+    const ProgramReading program = ReadProgram(entries);
+    Places places;
+    if (std::string why = CheckProgram(program, entries, places); !why.empty()) return out.Refuse(std::move(why));
+    for (const UnitName& unit : program.uses.units) out.scopedUnits |= unit.name == "vcl.forms";
 
     (out.header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)") += kLineEnd;
     out.variables = std::string("{*}VAR").append(kLineEnd)
                         .append("{*}  Fn : String;").append(kLineEnd)
                         .append("{*} TSI : TStartupInfo;").append(kLineEnd)
                         .append("{*} TPI : TProcessInformation;").append(kLineEnd);
-    out.usesEntry = UsesEntry(UnitsNamedInUses(entries, static_cast<std::size_t>(uses)));
+    out.usesEntry = UsesEntry(program.uses, out.scopedUnits);
     if (!out.usesEntry.empty()) out.usesEntry += kLineEnd;
     for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
 
@@ -253,8 +351,12 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     out.Add(out.header);
     // A line the source ends with CR LF is one view with its line end; runs of them merge.
     const char* const sourceEnd = source.data() + source.size();
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(entries.size()); ++i) {
-        const std::string_view entry = entries[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i <= entries.size(); ++i) {
+        if (i == places.usesEntry && !out.usesEntry.empty()) out.Add(out.usesEntry);
+        if (i == places.variables) out.Add(out.variables);
+        if (i == places.check) out.Add(out.check);
+        if (i == entries.size()) break;
+        const std::string_view entry = entries[i];
         const char* const after = entry.data() + entry.size();
         if (sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n') {
             out.AddFromSource(std::string_view(entry.data(), entry.size() + 2));
@@ -262,9 +364,6 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
             out.AddFromSource(entry);
             out.Add(kLineEnd);
         }
-        if (i == begin) out.Add(out.check);
-        if (i == afterResources) out.Add(out.variables);
-        if (i == uses && !out.usesEntry.empty()) out.Add(out.usesEntry);
     }
     return true;
 }
@@ -285,8 +384,30 @@ PreparedProject::~PreparedProject() = default;
 const std::vector<std::string_view>& PreparedProject::Pieces() const { return rewrite_->pieces; }
 std::string_view PreparedProject::Source() const { return bytes_->View(); }
 
-PreparedProject PrepareProject(const JobFields& fields, SystemServices& system) {
+namespace {
+
+// A name the update program is found by: nothing before ".dpr", or no ".dpr" at all, leaves
+// the executable's name ".exe".
+bool NamesAProgram(std::string_view projectFile) {
+    const std::size_t at = AsciiLowered(projectFile).find(".dpr");
+    return at != std::string::npos && at > 0;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource) {
     PreparedProject project;
+    const auto refused = [&](std::string why) {
+        project.state = PreparedProject::State::Refused;
+        project.reason = std::move(why);
+        return std::move(project);
+    };
+    if (!NamesAProgram(fields.ProjectFile))
+        return refused("the project file's name holds no \".dpr\" after a name: the program would be \".exe\"");
     std::string error;
     project.bytes_ = system.ReadWholeFileBytes(fields.ProjectDir + fields.ProjectFile, error);
     if (!project.bytes_) {
@@ -300,14 +421,15 @@ PreparedProject PrepareProject(const JobFields& fields, SystemServices& system) 
         values.NetDir = system.AnsiToUtf8(fields.NetDir);
         values.ExeName = system.AnsiToUtf8(fields.ExeName);
         values.UpdateName = system.AnsiToUtf8(fields.UpdateName);
+    } else if (asciiNamesOnlyInAnsiSource && !(IsAscii(fields.NetDir) && IsAscii(fields.ExeName) && IsAscii(fields.UpdateName))) {
+        return refused("a name holds non-ASCII characters and the source has no UTF-8 byte-order mark: "
+                       "Linux cannot know the Windows code page the compiler reads it in");
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     project.rewrite_ = std::make_unique<Rewrite>();
-    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_)) {
-        project.state = PreparedProject::State::Refused;
-        project.reason = std::move(project.rewrite_->reason);
-        return project;
-    }
+    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_))
+        return refused(std::move(project.rewrite_->reason));
+    project.scopedUnits = project.rewrite_->scopedUnits;
     project.state = PreparedProject::State::Ready;
     return project;
 }

@@ -38,8 +38,9 @@ struct RewriteResult {
     std::string reason;               // no text: why the source cannot be rewritten safely, one line
 };
 
-// The rewritten file, or why the source cannot be handled safely (no lines, a NUL byte, a
-// missing anchor or main block, a value that cannot be written on one line). Output lines end
+// The rewritten file, or why the source cannot be handled safely (no lines, a NUL byte, not a
+// VCL program, a missing anchor or main block, a part only some builds compile, a value that
+// cannot be written on one line). Output lines end
 // CR LF; a leading UTF-8 byte-order mark stays first. The values are written as they are given.
 RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
 
@@ -72,14 +73,16 @@ public:
     std::string_view Source() const;
 
 private:
-    friend PreparedProject PrepareProject(const JobFields& fields, SystemServices& system);
+    friend PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource);
     std::unique_ptr<const FileBytes> bytes_;
     std::unique_ptr<Rewrite> rewrite_;
 };
 
 // Reads ProjectDir + ProjectFile and plans its rewrite; nothing is written. A source that
-// begins with a UTF-8 byte-order mark gets the values converted to UTF-8.
-PreparedProject PrepareProject(const JobFields& fields, SystemServices& system);
+// begins with a UTF-8 byte-order mark gets the values converted to UTF-8. With
+// `asciiNamesOnlyInAnsiSource` (where the Windows code page is unknown), any other source is
+// refused when a value holds a byte above 127.
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource = false);
 
 // Replaces the project file with a Ready project's rewrite and, when asked, starts `compiler`
 // on it. On failure the file is as it was and the result says why.

@@ -24,6 +24,9 @@ struct RunRequest {
     bool compileUpdate = false;
     bool safeUpdate = false;  // write the safe update program instead of the default one
     std::string compiler = std::string(kDefaultCompiler);  // what the compile options start
+    // Where the Windows code page is unknown (Linux): a non-ASCII value cannot be written into
+    // a source without a UTF-8 byte-order mark, so such a project is refused.
+    bool asciiNamesOnlyInAnsiSource = false;
 };
 
 enum class RunOutcome { EmptyInput, CreateFailed, ModifyFailed, Done };

@@ -131,7 +131,7 @@ WiringCheck CheckWiring(const RunRequest& request, SystemServices& system) {
     if (const RecordingSystem::Write* write = recorder.WriteTo(projectPath)) {
         expectedProject = write->content;
     } else {
-        const PreparedProject prepared = PrepareProject(fields, recorder);
+        const PreparedProject prepared = PrepareProject(fields, recorder, request.asciiNamesOnlyInAnsiSource);
         if (prepared.state != PreparedProject::State::Ready) return CouldNotCheck(fields.ProjectFile, prepared.reason);
         expectedProject = Joined(prepared.Pieces());
     }

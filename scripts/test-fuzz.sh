@@ -20,7 +20,7 @@ fi
 
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/core" -I"$root/tests/support")
+       -I"$root/core" -I"$root/tests/support" -DPELIMAR_GOLDEN_DIR="\"$root/tests/golden\"")
 build() {
   local objects=() src obj
   for src in "$root"/core/*.cpp; do

@@ -72,6 +72,57 @@ TEST(PascalTokens, SkipsEveryKindOfComment) {
     for (const auto& c : cases) EXPECT_EQ(TokensOf(c.source), c.tokens) << c.why;
 }
 
+TEST(PascalTokens, MultiLineStringsAreOneToken) {
+    const struct {
+        const char* why;
+        std::string_view source;
+        Tokens tokens;
+    } cases[] = {
+        {"three apostrophes ending the line", "S := '''\r\n  begin end.\r\n  ''';", {"0:W:S", "0:Y::", "0:Y:=", "0:S:'''", "2:Y:;"}},
+        {"closed after blanks and tabs", "'''\n \t'''x", {"0:S:'''", "1:W:x"}},
+        {"five close only at five", "'''''\n'''\nend\n''''' y", {"0:S:'''''", "3:W:y"}},
+        {"a longer run does not close three", "'''\n''''' a\n''' b", {"0:S:'''", "2:W:b"}},
+        {"a run not first on its line does not close", "'''\nx '''\n'''c", {"0:S:'''", "2:W:c"}},
+        {"an even run is an ordinary literal", "''''\nend", {"0:S:''''", "1:W:end"}},
+        {"a run followed by a blank is an ordinary literal", "''' \nend", {"0:S:''' ", "1:W:end"}},
+        {"three apostrophes inside a literal open nothing", "'a'''\nend", {"0:S:'a'''", "1:W:end"}},
+        {"comment markers inside", "'''\n{ (* //\n'''z", {"0:S:'''", "2:W:z"}},
+        {"never closed: to the end", "'''\nend.", {"0:S:'''"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TokensOf(c.source), c.tokens) << c.why;
+}
+
+// Each word as "text/depth".
+std::vector<std::string> WordDepths(std::string_view source) {
+    const std::vector<std::string_view> lines = SplitLines(source);
+    PascalTokenReader reader(lines);
+    std::vector<std::string> words;
+    while (const auto token = reader.Next())
+        if (token->kind == TokenKind::Word) words.push_back(std::string(token->text) + "/" + std::to_string(token->depth));
+    return words;
+}
+
+TEST(PascalTokens, ConditionalRegionsAreCounted) {
+    const struct {
+        const char* why;
+        std::string_view source;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"IFDEF and ENDIF", "a {$IFDEF X} b {$ENDIF} c", {"a/0", "b/1", "c/0"}},
+        {"every opener, any case", "{$ifndef X}a{$IF A}b{$IfOpt D+}c{$IFEND}{$endif}{$ENDIF}d", {"a/1", "b/2", "c/3", "d/0"}},
+        {"ELSE and ELSEIF stay inside", "{$IF A} a {$ELSEIF B} b {$ELSE} c {$IFEND} d", {"a/1", "b/1", "c/1", "d/0"}},
+        {"the paren-star form", "(*$IFDEF X*) a (*$ENDIF*) b", {"a/1", "b/0"}},
+        {"a directive over lines", "{$IFDEF\r\nX} a {$ENDIF\r\n} b", {"a/1", "b/0"}},
+        {"other directives open nothing", "{$DEFINE X}{$I a.inc}{$IFDEFX}{$R *.RES} a", {"a/0"}},
+        {"a stray ENDIF closes nothing", "{$ENDIF} a {$IFDEF X} b", {"a/0", "b/1"}},
+        {"directives in comments and strings are none", "{ {$IFDEF X} } (* {$IFDEF Y} *) // {$IFDEF Z}\r\n'{$IFDEF V}' a",
+         {"a/0"}},
+        {"inside a multi-line string", "'''\n{$IFDEF X}\n''' a", {"a/0"}},
+        {"a blank before $ makes a comment", "{ $IFDEF X} a", {"a/0"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WordDepths(c.source), c.words) << c.why;
+}
+
 TEST(PascalTokens, WordsCompareInAnyLetterCase) {
     const std::vector<std::string_view> lines = {"BeGiN begin BEGINS &begin 'begin'"};
     PascalTokenReader reader(lines);
@@ -105,6 +156,9 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
         "abcdefghijklmno end abcdefghijklmnop case abcdefghijklmnopqrstuvwxyzabcdef try",
         "\tend\x01try\x00case\x1F asm\x7F",
         "end", "en", "begin.",
+        "quizEnd Zend zEND @end `end [end {end} ]end",
+        "x := '''\r\n end '''\r\n begin\r\n   ''' case; {$IFDEF X} end {$ENDIF} (*$IF A*) try",
+        "'''''\r\n'''\r\nend\r\n'''''end asm",
     };
     const std::string_view prefixes[] = {" ", "x", "_", "1", ".", "'", "$"};
     for (const std::string_view body : sources) {

@@ -154,6 +154,47 @@ TEST(RunSequence, RefusedProjectIsReportedBeforeAnyFileIsWritten) {
     }
 }
 
+TEST(RunSequence, ProjectsTheRunCannotNameOrEncodeAreRefusedBeforeAnyFileIsWritten) {
+    const std::string ansi = "program Sales;\r\n\r\nuses\r\n  Forms;\r\n\r\n{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
+    const char* const nonAscii = "a name holds non-ASCII characters and the source has no UTF-8 byte-order mark: "
+                                 "Linux cannot know the Windows code page the compiler reads it in";
+    const char* const noDpr = "the project file's name holds no \".dpr\" after a name: the program would be \".exe\"";
+    const struct {
+        const char* why;
+        std::string project, netDir, updateName;
+        std::string source;
+        bool asciiOnly;
+        const char* reason;  // nullptr: the run is done
+    } cases[] = {
+        {"no .dpr in the name", "C:\\Work\\Sales\\Sales", "X:\\sales", "Update", ansi, false, noDpr},
+        {"nothing before .dpr", "C:\\Work\\Sales\\.dpr", "X:\\sales", "Update", ansi, false, noDpr},
+        {"another extension", "C:\\Work\\Sales\\Sales.pas", "X:\\sales", "Update", ansi, false, noDpr},
+        {"any letter case of .dpr", "C:\\Work\\Sales\\Sales.DPR", "X:\\sales", "Update", ansi, false, nullptr},
+        {"non-ASCII network directory", kProject, "\\\\srv\\caf\xE9", "Update", ansi, true, nonAscii},
+        {"non-ASCII update name", kProject, "X:\\sales", "Mise\xE0Jour", ansi, true, nonAscii},
+        {"non-ASCII executable name", "C:\\Work\\Sales\\Ventes\xE9.dpr", "X:\\sales", "Update", ansi, true, nonAscii},
+        {"non-ASCII into a UTF-8 source", kProject, "\\\\srv\\caf\xE9", "Update", "\xEF\xBB\xBF" + ansi, true, nullptr},
+        {"non-ASCII where the code page is known", kProject, "\\\\srv\\caf\xE9", "Update", ansi, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        system.universalNames["X:\\sales"] = "\\\\server\\share\\sales";
+        system.files[c.project] = c.source;
+        Job job(system);
+        RunRequest request = Request(c.project, c.netDir, c.updateName);
+        request.asciiNamesOnlyInAnsiSource = c.asciiOnly;
+        const RunResult result = job.Run(request);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(result.outcome, RunOutcome::Done) << c.why << ": " << result.reason;
+            continue;
+        }
+        EXPECT_EQ(result.outcome, RunOutcome::ModifyFailed) << c.why;
+        EXPECT_EQ(result.reason, c.reason) << c.why;
+        EXPECT_EQ(system.files.size(), 1u) << c.why;
+        EXPECT_EQ(system.files[c.project], c.source) << c.why;
+    }
+}
+
 TEST(RunSequence, UnwritableProjectReportsAfterTheUpdateProgramIsWritten) {
     Fixture f;
     f.system.readOnly.insert(kProject);

@@ -14,7 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,40 +125,55 @@ std::string Quoted(std::string_view value) {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-std::size_t FirstMatch(const Lines& lines, std::string_view anchor, std::size_t from = 0) {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (SameIgnoringCase(lines[i], anchor)) return i;
-    return kNone;
-}
-
 std::string Header(const std::string& stamp) { return "(* Lines beginning with {*} were inserted by Pelimar " + stamp + " *)"; }
 
-const Lines kVariables = {"{*}VAR", "{*}  Fn : String;", "{*} TSI : TStartupInfo;", "{*} TPI : TProcessInformation;"};
+// The usual project's golden rewrite: the variable lines and the check, with its values, are
+// taken from it rather than typed here once more.
+struct GoldenInsertion {
+    Lines variables;
+    Lines check;  // the usual values, to be replaced
+};
+const GoldenInsertion& Golden() {
+    static const GoldenInsertion golden = [] {
+        std::ifstream in(std::string(PELIMAR_GOLDEN_DIR) + "/usual/Sales.expected.dpr", std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        GoldenInsertion g;
+        bool afterBegin = false;
+        for (const std::string& line : SplitAnyEnds(all.str())) {
+            if (line == "begin") afterBegin = true;
+            if (!line.starts_with("{*}") || line.starts_with("{*} Windows")) continue;
+            (afterBegin ? g.check : g.variables).push_back(line);
+        }
+        CHECK(g.variables.size() == 4 && g.check.size() == 20);
+        return g;
+    }();
+    return golden;
+}
+
+// A golden line with the usual values replaced by `f`'s, each quoted as in a literal.
+std::string Filled(const std::string& line, const JobFields& f) {
+    const std::pair<std::string, std::string> values[] = {
+        {"\\\\server\\share\\sales\\", Quoted(f.NetDir)}, {"Sales.exe", Quoted(f.ExeName)}, {"Update", Quoted(f.UpdateName)}};
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t first = std::string::npos;
+        const std::pair<std::string, std::string>* which = nullptr;
+        for (const auto& value : values) {
+            const std::size_t found = line.find(value.first, at);
+            if (found < first) first = found, which = &value;
+        }
+        if (which == nullptr) return out + line.substr(at);
+        out += line.substr(at, first - at) + which->second;
+        at = first + which->first.size();
+    }
+}
 
 Lines Check(const JobFields& f) {
-    const std::string net = Quoted(f.NetDir), exe = Quoted(f.ExeName), upd = Quoted(f.UpdateName);
-    return {
-        "{*}  IF FileAge('" + net + exe + "') > FileAge(ParamStr(0)) THEN",
-        "{*}    IF Application.MessageBox('Would you like the new version of " + exe + "?',",
-        "{*}                              'Upgrade Time!',1) = 1 THEN",
-        "{*}        Begin",
-        "{*}          IF FileAge('" + net + upd + ".exe') >",
-        "{*}              FileAge(ExtractFilePath(ParamStr(0))+'" + upd + ".exe') THEN",
-        "{*}            CopyFile('" + net + upd + ".exe',PChar(ExtractFilePath(ParamStr(0))+'" + upd + ".exe'),False);",
-        "{*}          Fn := ExtractFilePath(ParamStr(0))+'" + upd + ".exe';",
-        "{*}          FillChar(TSI,SizeOf(TSI),0);",
-        "{*}          TSI.CB := SizeOf(TSI);",
-        "{*}          IF CreateProcess(PChar(Fn),nil,nil,nil,False,",
-        "{*}                            DETACHED_PROCESS,nil,nil,TSI,TPI) THEN",
-        "{*}             Exit",
-        "{*}          ELSE",
-        "{*}            Begin",
-        "{*}              messagebeep(0);",
-        "{*}              Application.MessageBox('Unable to copy the file.  Please do it manually.','Copy Error!',1);",
-        "{*}              Exit;",
-        "{*}            End;",
-        "{*}        End;",
-    };
+    Lines lines;
+    for (const std::string& line : Golden().check) lines.push_back(Filled(line, f));
+    return lines;
 }
 
 Lines Where(const Lines& lines, bool marked) {
@@ -189,12 +207,21 @@ Source Read(std::string_view text) {
 }
 
 // Pascal as the rewriter must read it, written out over the whole text at once (the core reads
-// line by line): `{ }`, `(* *)` and `//` comments, string literals that end with their line,
-// words in any letter case, `&word` never a reserved word.
+// line by line): `{ }`, `(* *)` and `//` comments, string literals that end with their line or,
+// opened by an odd run of three or more apostrophes ending a line, at the first later line that
+// begins with that run after blanks; words in any letter case, `&word` never a reserved word;
+// conditional regions counted where their directive opens.
 struct Token {
     char kind;         // 'w' word (in lower case), 's' symbol, 'o' anything else
     std::string text;  // words and symbols
     std::size_t line;
+    unsigned depth;
+};
+
+struct Reading {
+    std::vector<Token> tokens;
+    std::vector<bool> open;        // per line and one past the last: begins inside a comment or string
+    std::vector<unsigned> depth;   // ... and the conditional regions open there
 };
 
 bool WordChar(char c) {
@@ -203,30 +230,73 @@ bool WordChar(char c) {
 }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<Token> Tokens(const Lines& lines) {
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+Reading Tokens(const Lines& lines) {
     std::string text;
     for (const std::string& line : lines) (text += line) += '\n';
-    std::vector<Token> tokens;
+    Reading r;
+    r.open.assign(lines.size() + 1, false);
+    r.depth.assign(lines.size() + 1, 0);
     std::size_t line = 0;
+    unsigned depth = 0;
     std::size_t i = 0;
-    const auto skipTo = [&](std::size_t to) {
-        for (; i < to; ++i)
-            if (text[i] == '\n') ++line;
+    // Passes to `to`; a line that starts before `to` inside what is passed begins inside it,
+    // and so does every line when it never ends.
+    const auto skipTo = [&](std::size_t to, bool inside) {
+        const bool unended = inside && to == text.size();
+        for (; i < to; ++i) {
+            if (text[i] != '\n') continue;
+            ++line;
+            r.open[line] = inside && (i + 1 < to || unended);
+            r.depth[line] = depth;
+        }
+    };
+    const auto directive = [&](std::size_t from) {
+        std::string name;
+        while (from < text.size() && std::isalpha(static_cast<unsigned char>(text[from]))) name += text[from++];
+        name = Lowered(name);
+        if (name == "ifdef" || name == "ifndef" || name == "if" || name == "ifopt") ++depth;
+        if ((name == "endif" || name == "ifend") && depth > 0) --depth;
     };
     while (i < text.size()) {
         const char c = text[i];
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (c == '\n' || static_cast<unsigned char>(c) <= ' ') {
-            skipTo(i + 1);
+        if (static_cast<unsigned char>(c) <= ' ') {
+            skipTo(i + 1, false);
         } else if (c == '{') {
+            if (next == '$') directive(i + 2);
             const std::size_t close = text.find('}', i + 1);
-            skipTo(close == std::string::npos ? text.size() : close + 1);
+            skipTo(close == std::string::npos ? text.size() : close + 1, true);
         } else if (c == '(' && next == '*') {
+            if (i + 2 < text.size() && text[i + 2] == '$') directive(i + 3);
             const std::size_t close = text.find("*)", i + 2);
-            skipTo(close == std::string::npos ? text.size() : close + 2);
+            skipTo(close == std::string::npos ? text.size() : close + 2, true);
         } else if (c == '/' && next == '/') {
             i = text.find('\n', i);
         } else if (c == '\'') {
+            std::size_t run = 0;
+            while (text[i + run] == '\'') ++run;
+            r.tokens.push_back({'o', "", line, depth});
+            if (run >= 3 && run % 2 == 1 && text[i + run] == '\n') {
+                // Each later line: its blanks, then exactly the run closes the string.
+                std::size_t to = text.size();
+                for (std::size_t start = i + run + 1; start < text.size(); start = text.find('\n', start) + 1) {
+                    std::size_t at = start;
+                    while (text[at] == ' ' || text[at] == '\t') ++at;
+                    std::size_t closing = 0;
+                    while (text[at + closing] == '\'') ++closing;
+                    if (closing == run) {
+                        to = at + run;
+                        break;
+                    }
+                }
+                skipTo(to, true);
+                continue;
+            }
             std::size_t j = i + 1;
             while (text[j] != '\n') {
                 if (text[j] == '\'' && text[j + 1] == '\'') {
@@ -235,46 +305,53 @@ std::vector<Token> Tokens(const Lines& lines) {
                     break;
                 }
             }
-            tokens.push_back({'o', "", line});
             i = j;
         } else if ((WordChar(c) && !Digit(c)) || (c == '&' && WordChar(next) && !Digit(next))) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
-            std::string word = text.substr(i, j - i);
-            for (char& w : word) w = static_cast<char>(std::tolower(static_cast<unsigned char>(w)));
-            tokens.push_back({'w', word, line});
+            r.tokens.push_back({'w', Lowered(text.substr(i, j - i)), line, depth});
             i = j;
         } else if (Digit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && WordChar(next))) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
-            tokens.push_back({'o', "", line});
+            r.tokens.push_back({'o', "", line, depth});
             i = j;
         } else {
-            tokens.push_back({'s', std::string(1, c), line});
+            r.tokens.push_back({'s', std::string(1, c), line, depth});
             ++i;
         }
     }
-    return tokens;
+    return r;
 }
 
 bool IsWordToken(const Token& t, const char* word) { return t.kind == 'w' && t.text == word; }
+bool IsBlockWord(const Token& t) {
+    return IsWordToken(t, "begin") || IsWordToken(t, "end") || IsWordToken(t, "case") || IsWordToken(t, "try") ||
+           IsWordToken(t, "asm") || IsWordToken(t, "uses");
+}
 
-// The main block's begin: the one that pairs with the first `end` followed by `.`.
+// The main block: the begin that pairs with the first `end` followed by `.` outside any region.
 struct Main {
     const char* refusal = nullptr;
     std::size_t line = 0;
+    unsigned depth = 0;
 };
-Main MainBegin(const Lines& lines) {
-    const std::vector<Token> t = Tokens(lines);
+Main MainBegin(const Reading& r) {
+    const std::vector<Token>& t = r.tokens;
     std::size_t end = 0;
-    while (end + 1 < t.size() && !(IsWordToken(t[end], "end") && t[end + 1].kind == 's' && t[end + 1].text == ".")) ++end;
-    if (end + 1 >= t.size()) return {"no final \"end.\"", 0};
+    bool inRegion = false;
+    for (; end + 1 < t.size(); ++end) {
+        if (!(IsWordToken(t[end], "end") && t[end + 1].kind == 's' && t[end + 1].text == ".")) continue;
+        if (t[end].depth == 0) break;
+        inRegion = true;
+    }
+    if (end + 1 >= t.size()) return {inRegion ? "the final \"end.\" stands" : "no final \"end.\"", 0};
     int depth = 0;
     for (std::size_t i = end + 1; i-- > 0;) {
         if (IsWordToken(t[i], "end")) ++depth;
         if (IsWordToken(t[i], "begin") || IsWordToken(t[i], "case") || IsWordToken(t[i], "try") || IsWordToken(t[i], "asm")) {
             if (--depth == 0) {
-                if (IsWordToken(t[i], "begin")) return {nullptr, t[i].line};
+                if (IsWordToken(t[i], "begin")) return {nullptr, t[i].line, t[i].depth};
                 break;
             }
         }
@@ -282,31 +359,74 @@ Main MainBegin(const Lines& lines) {
     return {"no \"begin\" pairs with the final \"end.\"", 0};
 }
 
-// How often the uses clause starting on line `uses` names Windows and SysUtils.
-struct Named {
-    bool clause = false;  // the line holds the word uses, outside comments
-    int windows = 0;
-    int sysUtils = 0;
+// The clause the first word `uses` opens, up to its `;` or the first word of a block.
+struct Unit {
+    std::string name;
+    std::size_t line;
+    unsigned depth;
+    bool firstOnLine;
 };
-Named NamedInUses(const Lines& lines, std::size_t uses) {
-    const std::vector<Token> t = Tokens(lines);
+struct Clause {
+    bool found = false;
+    std::size_t line = 0;
+    unsigned depth = 0;
+    std::size_t end = kNone;  // the line of its `;`
+    std::vector<Unit> units;
+};
+Clause UsesClause(const Reading& r) {
+    const std::vector<Token>& t = r.tokens;
+    Clause clause;
+    // Only up to the program's end: the first `end` followed by `.` outside any region.
+    std::size_t last = 0;
+    while (last + 1 < t.size() && !(IsWordToken(t[last], "end") && t[last].depth == 0 && t[last + 1].text == ".")) ++last;
+    if (last + 1 >= t.size()) last = t.size();
     std::size_t i = 0;
-    while (i < t.size() && t[i].line < uses) ++i;
-    Named named;
-    if (i == t.size() || t[i].line != uses || !IsWordToken(t[i], "uses")) return named;
-    named.clause = true;
-    for (++i; i <= t.size(); ++i) {
+    while (i < last && !IsWordToken(t[i], "uses")) ++i;
+    if (i >= last) return clause;
+    clause.found = true;
+    clause.line = t[i].line;
+    clause.depth = t[i].depth;
+    for (++i; i < t.size();) {
+        if (IsBlockWord(t[i])) break;
         std::string name;
-        for (std::size_t j = i; j < t.size() && t[j].kind == ((j - i) % 2 == 0 ? 'w' : 's') && ((j - i) % 2 == 0 || t[j].text == ".");
+        std::size_t j = i;
+        for (; j < t.size() && t[j].kind == ((j - i) % 2 == 0 ? 'w' : 's') && ((j - i) % 2 == 0 || t[j].text == ".") && !IsBlockWord(t[j]);
              ++j)
             name += t[j].text;
         // A dotted name broken off after its dot ("SysUtils." at the end) names no unit.
-        named.windows += name == "windows" || name == "winapi.windows";
-        named.sysUtils += name == "sysutils" || name == "system.sysutils";
-        while (i < t.size() && !(t[i].kind == 's' && (t[i].text == "," || t[i].text == ";"))) ++i;
-        if (i == t.size() || t[i].text == ";") break;
+        if (!name.empty() && name.back() != '.') clause.units.push_back({name, t[i].line, t[i].depth, t[i].line != t[i - 1].line});
+        while (i < t.size() && !(t[i].kind == 's' && (t[i].text == "," || t[i].text == ";")) && !IsBlockWord(t[i])) ++i;
+        if (i == t.size() || IsBlockWord(t[i])) break;
+        if (t[i].text == ";") {
+            clause.end = t[i].line;
+            break;
+        }
+        ++i;
     }
-    return named;
+    return clause;
+}
+
+bool Bare(std::string_view line, std::string_view anchor) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    return SameIgnoringCase(line.substr(first, line.find_last_not_of(" \t") - first + 1), anchor);
+}
+
+const char* const kInRegion = " inside {$IFDEF} ... {$ENDIF}: only some builds would be wired";
+
+std::string Spelt(const std::string& name) {
+    const std::pair<const char*, const char*> names[] = {
+        {"forms", "Forms"},       {"vcl.forms", "Vcl.Forms"},         {"svcmgr", "SvcMgr"},
+        {"vcl.svcmgr", "Vcl.SvcMgr"}, {"fmx.forms", "FMX.Forms"},     {"qforms", "QForms"},
+        {"windows", "Windows"},   {"winapi.windows", "Winapi.Windows"}, {"sysutils", "SysUtils"},
+        {"system.sysutils", "System.SysUtils"}};
+    for (const auto& [lower, spelt] : names)
+        if (name == lower) return spelt;
+    return "";
+}
+bool IsFramework(const std::string& name) {
+    return name == "forms" || name == "vcl.forms" || name == "svcmgr" || name == "vcl.svcmgr" || name == "fmx.forms" ||
+           name == "qforms";
 }
 
 // What the rewrite must give: the refusal of the first rule the source breaks, or the text.
@@ -319,14 +439,55 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     if (!OneLine(f.NetDir) || !OneLine(f.ExeName) || !OneLine(f.UpdateName)) return {"a name holds a line break or a NUL byte", {}};
     if (!OneLine(stamp)) return {"the time stamp holds a line break or a NUL byte", {}};
     if (s.lines.empty()) return {"the file is empty", {}};
-    const std::size_t uses = FirstMatch(s.kept, "uses");
-    if (uses == kNone) return {"no line \"uses\"", {}};
-    const std::size_t resources = FirstMatch(s.kept, "{$R *.RES}");
-    if (resources == kNone) return {"no line \"{$R *.RES}\"", {}};
-    if (resources + 1 == s.kept.size()) return {"\"{$R *.RES}\" is the last line", {}};
-    const Main main = MainBegin(s.kept);
-    if (main.refusal != nullptr) return {main.refusal, {}};
-    if (!SameIgnoringCase(s.kept[main.line], "begin")) return {"no main \"begin\" alone on its line", {}};
+
+    const Reading r = Tokens(s.kept);
+    if (!r.tokens.empty()) {
+        if (IsWordToken(r.tokens[0], "library")) return {"a library, not a program", {}};
+        if (IsWordToken(r.tokens[0], "package")) return {"a package, not a program", {}};
+        if (IsWordToken(r.tokens[0], "unit")) return {"a unit, not a program", {}};
+    }
+    const Clause clause = UsesClause(r);
+    if (!clause.found) return {"no line \"uses\"", {}};
+    const Unit* framework = nullptr;
+    for (const Unit& unit : clause.units)
+        if (IsFramework(unit.name)) framework = &unit;
+    if (framework == nullptr) return {"no Forms in the uses clause: a console or test-runner program, not a VCL application", {}};
+    if (framework->name == "fmx.forms") return {"FMX.Forms in the uses clause: a FireMonkey application, not a VCL one", {}};
+    if (framework->name == "qforms") return {"QForms in the uses clause: a CLX application, not a VCL one", {}};
+    if (framework->name.ends_with("svcmgr"))
+        return {Spelt(framework->name) + " in the uses clause: a service application, not a VCL one", {}};
+    if (clause.depth > 0) return {std::string("the uses clause stands") + kInRegion, {}};
+    for (const Unit& unit : clause.units)
+        if (unit.depth > 0 && !Spelt(unit.name).empty()) return {Spelt(unit.name) + " is named" + kInRegion, {}};
+    const auto alone = [&](std::size_t line) { return !r.open[line] && !r.open[line + 1]; };
+    if (!Bare(s.kept[clause.line], "uses") || !alone(clause.line)) return {"no line \"uses\"", {}};
+    std::size_t resources = 0;
+    while (resources < s.kept.size() && !(Bare(s.kept[resources], "{$R *.RES}") && alone(resources))) ++resources;
+    if (resources == s.kept.size()) return {"no line \"{$R *.RES}\"", {}};
+    const Main main = MainBegin(r);
+    if (main.refusal != nullptr)
+        return {std::string(main.refusal) + (std::string_view(main.refusal).ends_with("stands") ? kInRegion : ""), {}};
+    if (main.depth > 0) return {std::string("the main \"begin\" stands") + kInRegion, {}};
+    const std::size_t onItsLine = static_cast<std::size_t>(
+        std::count_if(r.tokens.begin(), r.tokens.end(), [&](const Token& t) { return t.line == main.line; }));
+    if (!alone(main.line) || r.depth[main.line] != 0 || r.depth[main.line + 1] != 0 || onItsLine != 1)
+        return {"no main \"begin\" alone on its line", {}};
+
+    // Where each insertion lands: ahead of a kept line (or past the last).
+    const bool formsOpensLine = framework->firstOnLine && !r.open[framework->line] && r.depth[framework->line] == 0;
+    const std::size_t entryBefore = formsOpensLine ? framework->line : clause.line + 1;
+    const bool pastResources = resources + 1 < s.kept.size() && s.kept[resources + 1].find_first_not_of(" \t") == std::string::npos &&
+                               clause.end != kNone && resources > clause.end && r.depth[resources] == 0 &&
+                               resources + 1 < main.line;
+    const std::size_t variablesBefore = pastResources ? resources + 2 : main.line;
+    bool scoped = false;
+    int windows = 0;
+    int sysUtils = 0;
+    for (const Unit& unit : clause.units) {
+        scoped |= unit.name == "vcl.forms";
+        windows += unit.name == "windows" || unit.name == "winapi.windows";
+        sysUtils += unit.name == "sysutils" || unit.name == "system.sysutils";
+    }
 
     // The list of lines, each kept one tagged with its index, edited one insertion after another.
     std::vector<std::pair<std::string, std::size_t>> list;
@@ -337,16 +498,15 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     };
     const auto position = [&](std::size_t keptIndex) {
         std::size_t at = 0;
-        while (list[at].second != keptIndex) ++at;
+        while (at < list.size() && list[at].second != keptIndex) ++at;
         return at;
     };
     insert(0, {Header(stamp)});
-    const Named named = NamedInUses(s.kept, uses);
     std::string entry = "{*} ";
-    if (named.windows == 0) entry += "Windows,";
-    if (named.sysUtils == 0) entry += "SysUtils,";
-    if (entry.size() > 4) insert(position(uses) + 1, {entry});
-    insert(position(resources) + 2, kVariables);
+    if (windows == 0) entry += scoped ? "Winapi.Windows," : "Windows,";
+    if (sysUtils == 0) entry += scoped ? "System.SysUtils," : "SysUtils,";
+    if (entry.size() > 4) insert(position(entryBefore), {entry});
+    insert(position(variablesBefore), Golden().variables);
     insert(position(main.line) + 1, Check(f));
 
     std::string out = s.bom ? std::string(kBom) : std::string();
@@ -355,17 +515,20 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
 }
 
 // The output's reading of its own uses clause: a unit the source named at most once is named
-// once. Not checked where the line "uses" starts no clause in the source (it lies in a comment,
-// which an inserted "{*}" may close), nor for a time stamp that closes the header's comment.
+// once. Not checked for a time stamp that closes the header's comment.
 void CheckUsesClause(const Source& s, const std::string& out, const std::string& stamp) {
-    const std::size_t uses = FirstMatch(s.kept, "uses");
-    const Named before = NamedInUses(s.kept, uses);
-    if (!before.clause || before.windows > 1 || before.sysUtils > 1 || stamp.find("*)") != std::string::npos) return;
+    const Clause before = UsesClause(Tokens(s.kept));
+    const auto count = [](const Clause& clause, const char* plain, const char* scoped) {
+        return std::count_if(clause.units.begin(), clause.units.end(),
+                             [&](const Unit& u) { return u.name == plain || u.name == scoped; });
+    };
+    if (count(before, "windows", "winapi.windows") > 1 || count(before, "sysutils", "system.sysutils") > 1 ||
+        stamp.find("*)") != std::string::npos)
+        return;
     std::string_view body = out;
     if (s.bom) body.remove_prefix(kBom.size());
-    const Lines lines = SplitAnyEnds(body);
-    const Named after = NamedInUses(lines, FirstMatch(lines, "uses"));
-    CHECK(after.windows <= 1 && after.sysUtils <= 1);
+    const Clause after = UsesClause(Tokens(SplitAnyEnds(body)));
+    CHECK(count(after, "windows", "winapi.windows") == 1 && count(after, "sysutils", "system.sysutils") == 1);
 }
 
 // One rewrite, in memory and through ModifyProject on a fake disk, with every check applied.

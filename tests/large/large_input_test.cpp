@@ -151,7 +151,7 @@ TEST(LargeInput, TenMegabyteLines) {
         {"the whole file one line, ended", huge + "\r\n", std::nullopt},
         {"one statement of 10 MB", inBlock.source, inBlock.expected},
         {"a 10 MB comment in the uses clause", InsertedBefore(Source(), "  Forms,", commentInUses),
-         InsertedBefore(Expected(), "  Forms,", commentInUses)},
+         InsertedBefore(Expected(), "{*} Windows,SysUtils,", commentInUses)},
         {"a 10 MB line ahead of the first anchor, no line end at the end",
          huge + "\r\n" + Source().substr(0, Source().size() - 2), std::string(Expected()).insert(Expected().find('\n') + 1, huge + "\r\n")},
     };
@@ -253,15 +253,16 @@ TEST(LargeInput, AUsesClauseOfAMillionLines) {
         std::string clause;
         const char* entry;
     } cases[] = {
-        {"naming neither", units + "  Forms;\r\n", "{*} Windows,SysUtils,\r\n"},
+        {"naming neither", units + "  Last;\r\n", "{*} Windows,SysUtils,\r\n"},
         {"naming both at its end", units + "  Winapi.Windows, System.SysUtils;\r\n", ""},
-        {"never ended: it runs to the end of the file", units, "{*} Windows,SysUtils,\r\n"},
+        {"never ended: it ends at the main begin", units, "{*} Windows,SysUtils,\r\n"},
     };
     for (const auto& c : cases) {
-        const std::string source = "program Sales;\r\nuses\r\n" + c.clause + "{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
+        // Forms shares its line with a unit ahead of it: the entry follows the line "uses".
+        const std::string source = "program Sales;\r\nuses\r\n  Main, Forms,\r\n" + c.clause + "{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
         const std::optional<std::string> out = RewriteProject(source, SalesFields(), kStamp).text;
         ASSERT_TRUE(out.has_value()) << c.why;
-        EXPECT_NE(out->find("\r\nuses\r\n" + std::string(c.entry) + "  Unit1 in"), std::string::npos) << c.why;
+        EXPECT_NE(out->find("\r\nuses\r\n" + std::string(c.entry) + "  Main, Forms,\r\n  Unit1 in"), std::string::npos) << c.why;
     }
 }
 

@@ -165,6 +165,23 @@ scenario_variant() {
   expect_same_file "$update.exe in the user's folder" "$user_dir/$update.exe" "$net_dir/$update.exe"
 }
 
+# scenario_layout FIXTURE TRACE
+# A project laid out otherwise than usual, wired once, compiled, and updated from version 1
+# to version 2; TRACE is what its programs must record.
+scenario_layout() {
+  local fixture=$1 trace=$2
+  variants_made=$((variants_made + 1))
+  new_project "variant-$variants_made" "$fixture"
+  wire_project "$project_dir" "$net_dir" &&
+    build_release "$project_dir" || return 1
+  place "$project_dir/build/v1/Sales.exe" "$user_dir/Sales.exe" "$old"
+  place "$project_dir/build/v2/Sales.exe" "$net_dir/Sales.exe" "$new"
+  place "$project_dir/build/Update.exe" "$net_dir/Update.exe" "$new"
+  start_user_program OK
+  expect_trace "the check at the start of the main block and a full update to version 2" "$trace"
+  expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$net_dir/Sales.exe"
+}
+
 scenarios_passed=0
 scenarios_failed=0
 
@@ -209,4 +226,15 @@ run_all_scenarios() {
   local nested_tail=$'\nSales nested block'
   run_scenario "a block at column 0 inside the main block" \
     scenario_variant SalesNestedBlock.dpr net 1 crlf Update "$nested_tail"
+  run_scenario "a var section right after {\$R *.RES}: the variables go ahead of the main begin" \
+    scenario_layout SalesVarSection.dpr "$updated_trace"
+  local first=$'FirstUnit initialised before SysUtils\n'
+  run_scenario "a unit ahead of Forms still initialises before the inserted SysUtils" \
+    scenario_layout SalesFirstUnit.dpr "start <user>\\Sales.exe
+${first}$question -> OK
+start <user>\\Update.exe
+start <user>\\Sales.exe
+${first}Sales version 2"
+  run_scenario "scoped unit names: Vcl.Forms, Winapi.Windows, System.SysUtils" \
+    scenario_layout SalesScoped.dpr "$updated_trace"
 }

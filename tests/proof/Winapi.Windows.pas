@@ -1,0 +1,74 @@
+unit Winapi.Windows;
+
+{ Stands in for the scoped name of the Windows unit (Delphi XE2 and later) in the
+  proof programs: it passes on what the generated code uses to Free Pascal's
+  Windows unit. }
+
+interface
+
+uses
+  Windows;
+
+type
+  BOOL = Windows.BOOL;
+  DWORD = Windows.DWORD;
+  UINT = Windows.UINT;
+  THandle = Windows.THandle;
+  TStartupInfo = Windows.TStartupInfo;
+  TProcessInformation = Windows.TProcessInformation;
+
+const
+  DETACHED_PROCESS = Windows.DETACHED_PROCESS;
+  MB_OK = Windows.MB_OK;
+  MB_TYPEMASK = Windows.MB_TYPEMASK;
+  IDOK = Windows.IDOK;
+  IDCANCEL = Windows.IDCANCEL;
+  ERROR_ACCESS_DENIED = Windows.ERROR_ACCESS_DENIED;
+  ERROR_SHARING_VIOLATION = Windows.ERROR_SHARING_VIOLATION;
+  ERROR_LOCK_VIOLATION = Windows.ERROR_LOCK_VIOLATION;
+
+function CopyFile(ExistingName, NewName: PChar; FailIfExists: BOOL): BOOL;
+function MoveFile(ExistingName, NewName: PChar): BOOL;
+function CreateProcess(ApplicationName, CommandLine: PChar; ProcessAttributes, ThreadAttributes: Pointer;
+  InheritHandles: BOOL; CreationFlags: DWORD; Environment: Pointer; CurrentDirectory: PChar;
+  const StartupInfo: TStartupInfo; var ProcessInformation: TProcessInformation): BOOL;
+function MessageBeep(BeepType: UINT): BOOL;
+function GetLastError: DWORD;
+procedure Sleep(Milliseconds: DWORD);
+
+implementation
+
+function CopyFile(ExistingName, NewName: PChar; FailIfExists: BOOL): BOOL;
+begin
+  Result := Windows.CopyFileA(ExistingName, NewName, FailIfExists);
+end;
+
+function MoveFile(ExistingName, NewName: PChar): BOOL;
+begin
+  Result := Windows.MoveFileA(ExistingName, NewName);
+end;
+
+function CreateProcess(ApplicationName, CommandLine: PChar; ProcessAttributes, ThreadAttributes: Pointer;
+  InheritHandles: BOOL; CreationFlags: DWORD; Environment: Pointer; CurrentDirectory: PChar;
+  const StartupInfo: TStartupInfo; var ProcessInformation: TProcessInformation): BOOL;
+begin
+  Result := Windows.CreateProcessA(ApplicationName, CommandLine, ProcessAttributes, ThreadAttributes,
+    InheritHandles, CreationFlags, Environment, CurrentDirectory, StartupInfo, ProcessInformation);
+end;
+
+function MessageBeep(BeepType: UINT): BOOL;
+begin
+  Result := Windows.MessageBeep(BeepType);
+end;
+
+function GetLastError: DWORD;
+begin
+  Result := Windows.GetLastError;
+end;
+
+procedure Sleep(Milliseconds: DWORD);
+begin
+  Windows.Sleep(Milliseconds);
+end;
+
+end.
