@@ -102,6 +102,31 @@ TEST(RunSequence, RefusedProjectIsReportedBeforeAnyFileIsWritten) {
     EXPECT_TRUE(f.system.launches.empty());
 }
 
+// The update name is checked before the project is read: a name that cannot name a program
+// fails the update step, whatever the project holds, and nothing is written or started.
+TEST(RunSequence, UpdateNameThatNamesNoProgramIsRefusedFirst) {
+    const struct {
+        const char* project;
+        const char* updateName;
+        const char* reason;
+    } cases[] = {
+        {"usual", "Sales Update", "an update name is a Pascal identifier: a letter or _, then letters, digits or _"},
+        {"refused", "Sales Update", "an update name is a Pascal identifier: a letter or _, then letters, digits or _"},
+        {"usual", "begin", "begin is a reserved word of Delphi; an update name is a Pascal identifier that is none"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const std::string source = std::string(c.project) == "usual" ? ReadGolden("usual/Sales.dpr") : "program Sales;\r\nbegin\r\nend.\r\n";
+        f.system.files[kProject] = source;
+        const RunResult result = f.job.Run(Request(kProject, "X:\\sales", c.updateName, true, true));
+        EXPECT_EQ(result.outcome, RunOutcome::CreateFailed) << c.updateName;
+        EXPECT_EQ(result.text, std::string("Could not create ") + c.updateName);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(f.system.files, (std::map<std::string, std::string>{{kProject, source}})) << c.updateName;
+        EXPECT_TRUE(f.system.launches.empty()) << c.updateName;
+    }
+}
+
 TEST(RunSequence, UnwritableProjectReportsAfterTheUpdateProgramIsWritten) {
     Fixture f;
     f.system.readOnly.insert(kProject);
