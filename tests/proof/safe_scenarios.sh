@@ -278,6 +278,9 @@ scenario_safe_rename_back_fails() {
   place_release || return 1
   hold_file "$user_dir/Sales.exe" program
   wait_for_file "$PROOF_WORK/program.ready" 30 || { fail "expected Holder.exe to hold Sales.exe"; touch "$PROOF_WORK/program.release"; wait "${holders[@]}"; return 1; }
+  # start_user_program empties this log too, but only once it runs; this shell reads it first.
+  proof_log=$PROOF_WORK/proof.log
+  : >"$proof_log"
   start_user_program OK &
   user=$!
   local whole
@@ -292,7 +295,7 @@ scenario_safe_rename_back_fails() {
   wait_for_file "$PROOF_WORK/new.ready" 30 || fail "expected Holder.exe to hold Sales.exe.new"
   touch "$PROOF_WORK/program.release"
   waited=0
-  until grep -q '"Error!"' "$proof_log" 2>/dev/null || ((waited++ > 1200)); do
+  until grep -q '"Error!"' "$proof_log" || ((waited++ > 1200)); do
     sleep 0.1
   done
   sleep 1
