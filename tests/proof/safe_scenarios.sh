@@ -270,8 +270,8 @@ hold_file() {
 }
 
 # The swap's rename back fails: Sales.exe is held until Sales.exe.new is whole, then
-# Sales.exe.new is held (so it cannot take the program's name) and Sales.exe.old is held as
-# soon as it appears (so it cannot be renamed back). Each rename is tried for 30 s.
+# Sales.exe.new is held (so it cannot take the program's name, for 30 s of tries) and
+# Sales.exe.old is held as soon as it appears (so it cannot be renamed back, for 30 s more).
 scenario_safe_rename_back_fails() {
   local proof_timeout=150 holders=() user waited=0 at_box
   use_safe_project safe || return 1
@@ -294,6 +294,10 @@ scenario_safe_rename_back_fails() {
   hold_file "$user_dir/Sales.exe.old" old
   wait_for_file "$PROOF_WORK/new.ready" 30 || fail "expected Holder.exe to hold Sales.exe.new"
   touch "$PROOF_WORK/program.release"
+  # Sales.exe.new is let go while the rename back is being tried (from about 30 s to 60 s after
+  # this), so that a failure branch that deleted it could.
+  sleep 45
+  touch "$PROOF_WORK/new.release"
   waited=0
   until grep -q '"Error!"' "$proof_log" || ((waited++ > 1200)); do
     sleep 0.1
