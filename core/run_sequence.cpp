@@ -2,6 +2,7 @@
 
 #include "network_derivation.h"
 #include "project_rewriter.h"
+#include "update_name.h"
 #include "update_program.h"
 
 namespace pelimar {
@@ -80,6 +81,11 @@ RunResult Job::Run(const RunRequest& request) {
         notStarted.push_back(choice);
     };
 
+    // A name that cannot name a program is refused before anything is read or written.
+    if (std::optional<std::string> problem = UpdateNameProblem(fields_.UpdateName))
+        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName,
+                          StepResult::Failed(std::move(*problem)), {}, {});
+
     // The project is read and checked first: a source that cannot be rewritten safely leaves
     // every file as it was, the update program included. One that cannot be read at all is
     // reported after the update step, whose failure (a missing folder, say) comes first.
@@ -152,9 +158,7 @@ RemoveResult Job::Remove(const RunRequest& request) {
     if (!request.updateName.empty()) {
         JobFields update = fields_;
         update.UpdateName = request.updateName;
-        const std::string source = UpdateProgramPath(update);
-        const std::string resources = source.substr(0, source.size() - 4) + ".res";
-        for (const std::string& file : {source, resources})
+        for (const std::string& file : {UpdateProgramPath(update), UpdateResourcePath(update)})
             if (system_.PathExists(file)) result.leftFiles.push_back(file);
     }
     return result;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "job_fields.h"
+#include "update_program_lines.h"
 
 namespace pelimar {
 
 // The safe update program's source. `programName` is the update-name box's text. Its first
 // line, program line, uses clause and resource line are those of the default update program.
 std::string SafeUpdateProgramText(const std::string& programName, const JobFields& fields,
-                                  const std::string& timeStamp);
+                                  const std::string& timeStamp, UnitNames units = UnitNames::Plain);
 
 }  // namespace pelimar

@@ -2,11 +2,13 @@
 
 #include "pascal_text.h"
 #include "safe_update_program.h"
+#include "update_name.h"
 #include "update_program_lines.h"
 
 namespace pelimar {
 
-std::string UpdateProgramText(const std::string& programName, const JobFields& fields, const std::string& timeStamp) {
+std::string UpdateProgramText(const std::string& programName, const JobFields& fields, const std::string& timeStamp,
+                              UnitNames units) {
     const std::string net = InLiteral(fields.NetDir);
     const std::string exe = InLiteral(fields.ExeName);
     const std::string lines[] = {
@@ -34,13 +36,25 @@ std::string UpdateProgramText(const std::string& programName, const JobFields& f
         "  Application.Run;",
         "end.",
     };
-    return UpdateProgramHead(programName, timeStamp) + JoinedLines(lines);
+    return UpdateProgramHead(programName, timeStamp, units) + JoinedLines(lines);
 }
 
 std::string UpdateProgramPath(const JobFields& fields) {
     const std::size_t cut = fields.UpdateName.find_last_of("\\:");
     const std::string filePart = cut == std::string::npos ? fields.UpdateName : fields.UpdateName.substr(cut + 1);
     return fields.ProjectDir + filePart + ".dpr";
+}
+
+std::string UpdateResourcePath(const JobFields& fields) {
+    const std::string program = UpdateProgramPath(fields);
+    return program.substr(0, program.size() - 4) + ".res";
+}
+
+std::string_view EmptyResourceFile() {
+    // DataSize 0, HeaderSize 32, type and name as the ordinal 0, then DataVersion, MemoryFlags,
+    // LanguageId, Version and Characteristics all 0.
+    static constexpr char kHeader[32] = {0, 0, 0, 0, 32, 0, 0, 0, '\xFF', '\xFF', 0, 0, '\xFF', '\xFF', 0, 0};
+    return {kHeader, sizeof kHeader};
 }
 
 bool IsWrittenByPelimar(std::string_view text) {
@@ -50,7 +64,8 @@ bool IsWrittenByPelimar(std::string_view text) {
 
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind,
                                UnitNames units, std::string_view compiler) {
-    if (!FitsOnOneLine(fields.UpdateName) || !FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
+    if (const std::optional<std::string> problem = UpdateNameProblem(fields.UpdateName)) return StepResult::Failed(*problem);
+    if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
     const std::string path = UpdateProgramPath(fields);
     const std::string fileName = path.substr(fields.ProjectDir.size());
@@ -64,11 +79,15 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
     }
     const std::string timeStamp = system.TimeStamp();
     if (!FitsOnOneLine(timeStamp)) return StepResult::Failed("the time stamp holds a line break or a NUL byte");
-    const std::string text = kind == UpdateProgramKind::Safe ? SafeUpdateProgramText(fields.UpdateName, fields, timeStamp)
-                                                             : UpdateProgramText(fields.UpdateName, fields, timeStamp);
+    const std::string text = kind == UpdateProgramKind::Safe ? SafeUpdateProgramText(fields.UpdateName, fields, timeStamp, units)
+                                                             : UpdateProgramText(fields.UpdateName, fields, timeStamp, units);
     if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
+    // "{$R *.RES}" cannot compile without it. An existing one may hold the developer's icon or
+    // version information, so it stays.
+    const std::string resources = UpdateResourcePath(fields);
+    if (!system.PathExists(resources) && !system.WriteFileAtomically(resources, EmptyResourceFile(), error))
+        return StepResult::Failed(resources.substr(fields.ProjectDir.size()) + ": " + error);
     StepResult result{true, {}, {}};
-    (void)units;  // TODO(update program): scoped unit names
     if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
     return result;
 }

@@ -4,15 +4,16 @@
 
 namespace pelimar {
 
-std::string UpdateProgramHead(const std::string& programName, const std::string& timeStamp) {
+std::string UpdateProgramHead(const std::string& programName, const std::string& timeStamp, UnitNames units) {
+    const bool scoped = units == UnitNames::Scoped;
     const std::string lines[] = {
         "{created " + timeStamp + " by Pelimar}",
         "program " + programName + ";",
         "",
         "uses",
-        "  Forms,",
-        "  SysUtils,",
-        "  Windows;",
+        scoped ? "  Vcl.Forms," : "  Forms,",
+        scoped ? "  System.SysUtils," : "  SysUtils,",
+        scoped ? "  Winapi.Windows;" : "  Windows;",
         "",
     };
     return JoinedLines(lines);

@@ -58,10 +58,13 @@ source "$PROOF_SOURCES/proof-lib.sh"
 source "$PROOF_SOURCES/scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/safe_scenarios.sh
 source "$PROOF_SOURCES/safe_scenarios.sh"
+# shellcheck source=SCRIPTDIR/../tests/proof/update_name_scenarios.sh
+source "$PROOF_SOURCES/update_name_scenarios.sh"
 
 echo "-- scenarios"
 run_all_scenarios
 run_safe_scenarios
+run_update_name_scenarios
 passed=$scenarios_passed
 failed=$scenarios_failed
 finish

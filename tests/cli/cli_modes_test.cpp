@@ -100,9 +100,14 @@ TEST_F(CliModesTest, DryRunPrintsThePatchTheRunWouldApply) {
         Spill(scratch / "dry-run.diff", dry.out);
         ASSERT_EQ(std::system(("patch -s -p1 -d '" + scratch.string() + "' < '" + (scratch / "dry-run.diff").string() + "'").c_str()), 0);
 
+        // A new resource file is said, not patched in: it has no lines.
+        const bool newResources = !fs::exists(dir / "Update.res") && !fs::exists(dir / "Fetch.res");
+        EXPECT_EQ(dry.out.find(".res: would be created, 32 bytes, not shown\n") != std::string::npos, newResources);
         ASSERT_EQ(Run(Wire(c.options)).exitCode, 0);
-        for (const auto& entry : fs::directory_iterator(dir))
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() == ".res") continue;
             EXPECT_EQ(Masked(Slurp(scratch / entry.path().filename())), Masked(Slurp(entry.path()))) << entry.path().filename();
+        }
     }
 }
 
@@ -118,6 +123,7 @@ TEST_F(CliModesTest, DryRunShowsANewUpdateProgramInFullAndTheCompilersItWouldSta
     ASSERT_NE(updateAt, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n+program Update;\n+\n+uses\n+  Forms,\n"), std::string::npos);
     EXPECT_TRUE(r.out.ends_with("+end.\n"
+                                "Update.res: would be created, 32 bytes, not shown\n"
                                 "dcc32.exe: would be started on " + (dir / "Update").string() + " /Q/CC\n"
                                 "dcc32.exe: would be started on " + (dir / "Sales.exe").string() + " /Q\n"))
         << r.out;
@@ -294,7 +300,8 @@ TEST_F(CliModesTest, RemoveAfterARunGivesBackTheOriginal) {
         ASSERT_NE(Slurp(dir / "Sales.dpr"), c.source) << c.layout;
         const Result r = Run({"--remove", "--project", "Sales.dpr"});
         EXPECT_EQ(r.exitCode, 0) << c.layout << "\n" << r.err;
-        EXPECT_EQ(r.out, "Removed from Sales.dpr\nThe update program's files stay where they are:\n  " + (dir / "Update.dpr").string() + "\n")
+        EXPECT_EQ(r.out, "Removed from Sales.dpr\nThe update program's files stay where they are:\n  " + (dir / "Update.dpr").string() +
+                             "\n  " + (dir / "Update.res").string() + "\n")
             << c.layout;
         EXPECT_EQ(r.err, "") << c.layout;
         const std::string bom = c.source.starts_with(kBom) ? kBom : "";

@@ -25,11 +25,11 @@ TEST_F(CliTest, SafeUpdateWritesTheSafeUpdateProgram) {
 }
 
 TEST_F(CliTest, RelativeProjectAndOtherUpdateName) {
-    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "O'Brien ~1", "--compile-project"});
+    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "OBrien_1", "--compile-project"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "Done!\nPlease compile O'Brien ~1.dpr\n");
-    EXPECT_NE(Slurp(dir / "O'Brien ~1.dpr").find("program O'Brien ~1;\r\n"), std::string::npos);
-    EXPECT_NE(Slurp(dir / "Sales.dpr").find("+'O''Brien ~1.exe';\r\n"), std::string::npos);
+    EXPECT_EQ(r.out, "Done!\nPlease compile OBrien_1.dpr\n");
+    EXPECT_NE(Slurp(dir / "OBrien_1.dpr").find("program OBrien_1;\r\n"), std::string::npos);
+    EXPECT_NE(Slurp(dir / "Sales.dpr").find("+'OBrien_1.exe';\r\n"), std::string::npos);
 }
 
 TEST_F(CliTest, CompileOptionsStartTheCompilerWithPathAndSwitches) {
@@ -88,7 +88,7 @@ TEST_F(CliTest, ProjectThatNamesAFolderExitsTwoAndTouchesNothing) {
 
 TEST_F(CliTest, AcceptedUpdateNamesRunUpToThirtyOneCharacters) {
     const std::string project = (dir / "Sales.dpr").string();
-    for (const std::string& name : {std::string(31, 'u'), std::string("!#$&',-;=@^_`~ 09 AZ az")}) {
+    for (const std::string& name : {std::string(31, 'u'), std::string("_09AZaz")}) {
         const Result r = Run({"--project", project, "--net-dir", kNet, "--update-name", name});
         EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
         EXPECT_EQ(r.out, "Done!\nPlease compile " + name + ".dpr and recompile Sales.dpr\n");
@@ -120,6 +120,8 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
          "Sales.dpr", {}, "Could not create Update", "Update.dpr exists and cannot be read: Is a directory"},
         {"update name is the project's", [](const fs::path&) {}, "Sales.dpr", {"--update-name", "Sales"},
          "Could not create Sales", "Sales.dpr is the project itself"},
+        {"update name no identifier", [](const fs::path&) {}, "Sales.dpr", {"--update-name", "Sales Update"},
+         "Could not create Sales Update", "an update name is a Pascal identifier: a letter or _, then letters, digits or _"},
         {"no project folder", [](const fs::path&) {}, "missing/Sales.dpr", {}, "Could not create Update",
          "Update.dpr: No such file or directory"},
         {"no project file", [](const fs::path&) {}, "Other.dpr", {}, "Could not modify Other.dpr",
@@ -157,7 +159,9 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
         // written; a source the rewriter refuses leaves every file as it was.
         if (std::string_view(c.what).starts_with("Could not modify") && c.why != nullptr) {
             EXPECT_TRUE(after["Update.dpr"].starts_with("{created ")) << c.name;
+            EXPECT_EQ(after["Update.res"].size(), 32u) << c.name;
             after.erase("Update.dpr");
+            after.erase("Update.res");
         }
         EXPECT_EQ(after, before) << c.name;
     }

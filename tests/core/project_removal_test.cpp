@@ -63,7 +63,7 @@ TEST(ProjectRemoval, RemovingAfterARunGivesBackTheProjectWithCrLfLineEnds) {
         EXPECT_EQ(result.caption, "Results");
         const std::string bom = c.source.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
         EXPECT_TRUE(SameBytes(bom + WithCrLf(std::string_view(c.source).substr(bom.size())), system.files[kProject]));
-        EXPECT_EQ(result.leftFiles, std::vector<std::string>{kDir + "Update.dpr"});
+        EXPECT_EQ(result.leftFiles, (std::vector<std::string>{kDir + "Update.dpr", kDir + "Update.res"}));
     }
 }
 

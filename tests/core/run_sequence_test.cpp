@@ -171,7 +171,6 @@ TEST(RunSequence, ProjectsTheRunCannotNameOrEncodeAreRefusedBeforeAnyFileIsWritt
         {"another extension", "C:\\Work\\Sales\\Sales.pas", "X:\\sales", "Update", ansi, false, noDpr},
         {"any letter case of .dpr", "C:\\Work\\Sales\\Sales.DPR", "X:\\sales", "Update", ansi, false, nullptr},
         {"non-ASCII network directory", kProject, "\\\\srv\\caf\xE9", "Update", ansi, true, nonAscii},
-        {"non-ASCII update name", kProject, "X:\\sales", "Mise\xE0Jour", ansi, true, nonAscii},
         {"non-ASCII executable name", "C:\\Work\\Sales\\Ventes\xE9.dpr", "X:\\sales", "Update", ansi, true, nonAscii},
         {"non-ASCII into a UTF-8 source", kProject, "\\\\srv\\caf\xE9", "Update", "\xEF\xBB\xBF" + ansi, true, nullptr},
         {"non-ASCII where the code page is known", kProject, "\\\\srv\\caf\xE9", "Update", ansi, false, nullptr},
@@ -192,6 +191,31 @@ TEST(RunSequence, ProjectsTheRunCannotNameOrEncodeAreRefusedBeforeAnyFileIsWritt
         EXPECT_EQ(result.reason, c.reason) << c.why;
         EXPECT_EQ(system.files.size(), 1u) << c.why;
         EXPECT_EQ(system.files[c.project], c.source) << c.why;
+    }
+}
+
+// The update name is checked before the project is read: a name that cannot name a program
+// fails the update step, whatever the project holds, and nothing is written or started.
+TEST(RunSequence, UpdateNameThatNamesNoProgramIsRefusedFirst) {
+    const struct {
+        const char* project;
+        const char* updateName;
+        const char* reason;
+    } cases[] = {
+        {"usual", "Sales Update", "an update name is a Pascal identifier: a letter or _, then letters, digits or _"},
+        {"refused", "Sales Update", "an update name is a Pascal identifier: a letter or _, then letters, digits or _"},
+        {"usual", "begin", "begin is a reserved word of Delphi; an update name is a Pascal identifier that is none"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const std::string source = std::string(c.project) == "usual" ? ReadGolden("usual/Sales.dpr") : "program Sales;\r\nbegin\r\nend.\r\n";
+        f.system.files[kProject] = source;
+        const RunResult result = f.job.Run(Request(kProject, "X:\\sales", c.updateName, true, true));
+        EXPECT_EQ(result.outcome, RunOutcome::CreateFailed) << c.updateName;
+        EXPECT_EQ(result.text, std::string("Could not create ") + c.updateName);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(f.system.files, (std::map<std::string, std::string>{{kProject, source}})) << c.updateName;
+        EXPECT_TRUE(f.system.launches.empty()) << c.updateName;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "safe_update_program.h"
 #include "update_program.h"
 
+#include <sstream>
+
 namespace pelimar {
 namespace {
 
@@ -14,18 +16,20 @@ using testing::Launch;
 
 using testing::SalesFields;
 
-// Names holding apostrophes, which the texts double inside Pascal literals and nowhere else.
-JobFields FieldsWithApostrophes() {
-    JobFields fields = SalesFields();
-    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
-    fields.ExeName = "It's.exe";
-    fields.UpdateName = "Up'd";
-    return fields;
-}
+const char* const kUpdateDpr = "C:\\Work\\Sales\\Update.dpr";
+const char* const kUpdateRes = "C:\\Work\\Sales\\Update.res";
 
-// Each of `parts` stands somewhere in `text`.
-void ExpectContainsEach(const std::string& text, std::initializer_list<const char*> parts) {
-    for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part;
+// The rows of tests/golden/update_names.txt: a name, and the reason a run refuses it with
+// (empty: the name is valid).
+std::vector<std::pair<std::string, std::string>> UpdateNameRows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream table(testing::ReadGolden("update_names.txt"));
+    for (std::string line; std::getline(table, line);) {
+        if (line.starts_with("#")) continue;
+        const std::size_t bar = line.find('|');
+        rows.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+    }
+    return rows;
 }
 
 TEST(UpdateProgram, MatchesGoldenFileByteForByte) {
@@ -33,6 +37,98 @@ TEST(UpdateProgram, MatchesGoldenFileByteForByte) {
     ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system));
     EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files["C:\\Work\\Sales\\Update.dpr"]));
     EXPECT_TRUE(system.launches.empty());
+}
+
+// A project that names Vcl.Forms gets an update program with the same scoped unit names.
+TEST(UpdatePrograms, ScopedUnitsMatchTheirGoldenFiles) {
+    const struct {
+        UpdateProgramKind kind;
+        const char* golden;
+    } cases[] = {
+        {UpdateProgramKind::Default, "usual/UpdateScoped.expected.dpr"},
+        {UpdateProgramKind::Safe, "safe/UpdateScoped.expected.dpr"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        ASSERT_TRUE(CreateUpdateProgram(SalesFields(), false, system, c.kind, UnitNames::Scoped)) << c.golden;
+        EXPECT_TRUE(testing::SameBytes(testing::ReadGolden(c.golden), system.files[kUpdateDpr])) << c.golden;
+    }
+}
+
+// Every row of the table either names a program ("program NAME;", its resources beside it) or
+// is refused with its reason before anything is written or started. The proof suite compiles
+// the programs of the valid rows.
+TEST(UpdateProgram, NameThatCannotNameAProgramIsRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::pair<std::string, std::string>> rows = UpdateNameRows();
+    ASSERT_GE(rows.size(), 20u);
+    for (const auto& [name, reason] : rows) {
+        for (const UpdateProgramKind kind : {UpdateProgramKind::Default, UpdateProgramKind::Safe}) {
+            FakeSystem system;
+            JobFields fields = SalesFields();
+            fields.UpdateName = name;
+            const StepResult result = CreateUpdateProgram(fields, true, system, kind);
+            EXPECT_EQ(result.reason, reason) << name;
+            if (reason.empty()) {
+                EXPECT_TRUE(result.ok) << name;
+                const std::string program = system.files["C:\\Work\\Sales\\" + name + ".dpr"];
+                EXPECT_NE(program.find("\r\nprogram " + name + ";\r\n"), std::string::npos) << name;
+                EXPECT_EQ(system.files.count("C:\\Work\\Sales\\" + name + ".res"), 1u) << name;
+                EXPECT_EQ(system.launches.size(), 1u) << name;
+            } else {
+                EXPECT_FALSE(result.ok) << name;
+                EXPECT_TRUE(system.files.empty()) << name;
+                EXPECT_TRUE(system.launches.empty()) << name;
+            }
+        }
+    }
+}
+
+// "{$R *.RES}" needs the resource file beside the program: a new one is the empty 32-byte
+// resource file; one that is there already, the developer's, is never replaced.
+TEST(UpdateProgram, EmptyResourceFileGoesBesideItUnlessOneIsThere) {
+    const std::string empty("\0\0\0\0\x20\0\0\0\xFF\xFF\0\0\xFF\xFF\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32);
+    const std::string icon = std::string("\0\0\0\0\x20\0\0\0", 8) + "developer's icon";
+    const struct {
+        const char* name;
+        const char* existingProgram;  // nullptr: none
+        const char* existingResources;
+    } cases[] = {
+        {"new program, no resources", nullptr, nullptr},
+        {"replaced program, no resources", "{created 1.1.2026 by Pelimar}\r\n", nullptr},
+        {"new program, the developer's resources", nullptr, "icon"},
+        {"replaced program, the developer's resources", "{created 1.1.2026 by Pelimar}\r\n", "icon"},
+        {"replaced program, empty resources of an earlier run", "{created 1.1.2026 by Pelimar}\r\n", "empty"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        if (c.existingProgram != nullptr) system.files[kUpdateDpr] = c.existingProgram;
+        const std::string before = c.existingResources == nullptr ? "" : std::string(c.existingResources) == "icon" ? icon : empty;
+        if (c.existingResources != nullptr) system.files[kUpdateRes] = before;
+        ASSERT_TRUE(CreateUpdateProgram(SalesFields(), true, system)) << c.name;
+        EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[kUpdateDpr])) << c.name;
+        EXPECT_EQ(system.files[kUpdateRes], c.existingResources == nullptr ? empty : before) << c.name;
+        EXPECT_EQ(system.files.size(), 2u) << c.name;
+    }
+
+    // Named after the file part of the update name, as the program is.
+    FakeSystem system;
+    JobFields fields = SalesFields();
+    fields.UpdateName = "Sales_Upd";
+    ASSERT_TRUE(CreateUpdateProgram(fields, false, system, UpdateProgramKind::Safe));
+    EXPECT_EQ(system.files["C:\\Work\\Sales\\Sales_Upd.res"], empty);
+}
+
+// Without its resources the program cannot compile: the step fails, says why, and starts no
+// compiler. The program written just before stays, as after a failed project step.
+TEST(UpdateProgram, ResourceFileThatCannotBeWrittenFailsTheStep) {
+    FakeSystem system;
+    system.readOnly.insert(kUpdateRes);
+    const StepResult result = CreateUpdateProgram(SalesFields(), true, system);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "Update.res: the file is read-only");
+    EXPECT_TRUE(system.launches.empty());
+    EXPECT_EQ(system.files.count(kUpdateRes), 0u);
+    EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[kUpdateDpr]));
 }
 
 TEST(UpdateProgram, ReplacesAnExistingFileAndCompilesWhenAsked) {
@@ -106,16 +202,6 @@ TEST(UpdateProgram, RunsAtDifferentTimesDifferOnlyInTheFirstLine) {
     EXPECT_TRUE(first.starts_with("{created 1.1.2026 by Pelimar}\r\n"));
 }
 
-TEST(UpdateProgram, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
-    const JobFields fields = FieldsWithApostrophes();
-    ExpectContainsEach(UpdateProgramText(fields.UpdateName, fields, "t"), {
-        "program Up'd;\r\n",
-        "  IF CopyFile('\\\\srv\\O''Brien\\apps\\It''s.exe',PChar(ExtractFilePath(ParamStr(0))+'It''s.exe'),False) THEN\r\n",
-        "      Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
-        "'Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
-    });
-}
-
 TEST(UpdateProgram, FailsWithoutLaunchingWhenTheFileCannotBeWritten) {
     FakeSystem system;
     system.readOnly.insert("C:\\Work\\Sales\\Update.dpr");
@@ -180,6 +266,33 @@ TEST(SafeUpdateProgram, MatchesGoldenFileByteForByte) {
     EXPECT_TRUE(system.launches.empty());
 }
 
+// Names holding apostrophes: both texts double them inside Pascal literals and nowhere else.
+TEST(UpdatePrograms, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
+    JobFields fields = SalesFields();
+    fields.NetDir = "\\\\srv\\O'Brien\\apps\\";
+    fields.ExeName = "It's.exe";
+    const struct {
+        const char* program;
+        std::string (*text)(const std::string&, const JobFields&, const std::string&, UnitNames);
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"default", UpdateProgramText,
+         {"  IF CopyFile('\\\\srv\\O''Brien\\apps\\It''s.exe',PChar(ExtractFilePath(ParamStr(0))+'It''s.exe'),False) THEN\r\n",
+          "      Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
+          "'Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n"}},
+        {"safe", SafeUpdateProgramText,
+         {"  Source := '\\\\srv\\O''Brien\\apps\\It''s.exe';\r\n",
+          "  Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
+          "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text(fields.UpdateName, fields, "t", UnitNames::Plain);
+        for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << c.program << ": " << line;
+        EXPECT_EQ(text.find("O'Brien"), std::string::npos) << c.program;
+        EXPECT_EQ(text.find("It's"), std::string::npos) << c.program;
+    }
+}
+
 // A later run may overwrite it (its first line), and it stands in for the default one
 // exactly: same program name, units and resource line.
 TEST(SafeUpdateProgram, StartsLikeTheDefaultText) {
@@ -194,16 +307,6 @@ TEST(SafeUpdateProgram, StartsLikeTheDefaultText) {
     EXPECT_TRUE(IsWrittenByPelimar(safe));
     EXPECT_NE(safe.find("\r\n{$R *.RES}\r\n"), std::string::npos);
     EXPECT_TRUE(safe.ends_with("\r\nend.\r\n"));
-}
-
-TEST(SafeUpdateProgram, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
-    const JobFields fields = FieldsWithApostrophes();
-    ExpectContainsEach(SafeUpdateProgramText(fields.UpdateName, fields, "t"), {
-        "program Up'd;\r\n",
-        "  Source := '\\\\srv\\O''Brien\\apps\\It''s.exe';\r\n",
-        "  Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
-        "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
-    });
 }
 
 // Switching between the two texts from one run to the next replaces the file each time;

@@ -60,7 +60,8 @@ TEST(FailingPlatformWrite, TheRunStopsAtTheFailedStepAndTheProjectKeepsEveryByte
         std::vector<std::string> names;
     } cases[] = {
         {"Update.dpr", RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}},
-        {"Sales.dpr", RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+        {"Update.res", RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "Update.dpr"}},
+        {"Sales.dpr", RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     };
     const std::string source = ReadGolden("usual/Sales.dpr");
     for (const auto& c : cases) {
@@ -73,7 +74,8 @@ TEST(FailingPlatformWrite, TheRunStopsAtTheFailedStepAndTheProjectKeepsEveryByte
         EXPECT_EQ(system.refused.size(), 1u) << c.failing;
         EXPECT_EQ(Slurp(folder / "Sales.dpr"), source) << c.failing;
         EXPECT_EQ(folder.Names(), c.names) << c.failing;
-        // The update program is compiled once written; the project never, as it was not rewritten.
+        // The update program is compiled once written with its resources; the project never, as
+        // it was not rewritten.
         const bool updateWritten = c.outcome == RunOutcome::ModifyFailed;
         EXPECT_EQ(system.launches.size(), updateWritten ? 1u : 0u) << c.failing;
         for (const Launch& launch : system.launches) EXPECT_EQ(launch.switches, "/Q/CC") << c.failing;

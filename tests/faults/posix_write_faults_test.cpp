@@ -176,10 +176,10 @@ auto CloseFails(int nth) {
 const Fault kFaults[] = {
     {"ProjectReadOnly", false, UsualSource, Nothing,
      [](const fs::path& folder, Undo&) { return chmod((folder / "Sales.dpr").c_str(), 0444) == 0; },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"ProjectImmutable", true, UsualSource, Nothing,
      [](const fs::path& folder, Undo& undo) { return MakeImmutable(folder / "Sales.dpr", undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"FolderImmutable", true, UsualSource, Nothing,
      [](const fs::path& folder, Undo& undo) { return MakeImmutable(folder, undo); },
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}},
@@ -205,18 +205,19 @@ const Fault kFaults[] = {
      },
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr", "filler"}},
     {"ProjectLargerThanTheSpaceLeft", true, LargeSource, MountSmallDisk, Nothing,
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"WriteCutOffMidway", false, LargeSource, Nothing,
      [](const fs::path&, Undo& undo) { return LimitFileSize(16384, undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"UpdateProgramLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(0),
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}, "Update.dpr: Input/output error"},
-    {"ProjectLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(1),
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}, "Sales.dpr: Input/output error"},
+    // The update program and its resource file come first.
+    {"ProjectLostOnTheWayToTheDisk", false, UsualSource, Nothing, SyncFails(2),
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}, "Sales.dpr: Input/output error"},
     {"UpdateProgramLostWhenClosed", false, UsualSource, Nothing, CloseFails(0),
      RunOutcome::CreateFailed, "Could not create Update", {"Sales.dpr"}, "Update.dpr: Input/output error"},
-    {"ProjectLostWhenClosed", false, UsualSource, Nothing, CloseFails(1),
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}, "Sales.dpr: Input/output error"},
+    {"ProjectLostWhenClosed", false, UsualSource, Nothing, CloseFails(2),
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}, "Sales.dpr: Input/output error"},
 };
 
 class WriteFault : public ::testing::TestWithParam<Fault> {};

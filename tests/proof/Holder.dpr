@@ -3,8 +3,9 @@ program Holder;
 { Holds a file the way a second copy of a program or a virus scanner does:
   others may still read it, but not write, rename or delete it.
     Holder FILE READY RELEASE
-  Creates READY once FILE is held and lets go when RELEASE appears, or after
-  a minute at the latest. Ends with exit code 1 when FILE cannot be opened. }
+  Opens FILE as soon as it exists (within a minute), creates READY once FILE is
+  held and lets go when RELEASE appears, or after three minutes at the latest.
+  Ends with exit code 1 when FILE cannot be opened. }
 
 uses
   Windows, SysUtils;
@@ -13,13 +14,21 @@ var
   Held: THandle;
   Waited: Integer;
 begin
-  Held := CreateFileA(PChar(ParamStr(1)), GENERIC_READ, FILE_SHARE_READ, nil,
-    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
-  if Held = INVALID_HANDLE_VALUE then
-    Halt(1);
+  Waited := 0;
+  repeat
+    Held := CreateFileA(PChar(ParamStr(1)), GENERIC_READ, FILE_SHARE_READ, nil,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    if Held = INVALID_HANDLE_VALUE then
+    begin
+      if (Waited >= 60000) or FileExists(ParamStr(3)) then
+        Halt(1);
+      Sleep(20);
+      Inc(Waited, 20);
+    end;
+  until Held <> INVALID_HANDLE_VALUE;
   FileClose(FileCreate(ParamStr(2)));
   Waited := 0;
-  while not FileExists(ParamStr(3)) and (Waited < 60000) do
+  while not FileExists(ParamStr(3)) and (Waited < 180000) do
   begin
     Sleep(50);
     Inc(Waited, 50);

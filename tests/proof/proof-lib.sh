@@ -37,22 +37,29 @@ wait_for_programs() {
   fi
 }
 
-# Writes the smallest valid resource file (one empty 32-byte header), which {$R *.RES} needs.
+# Writes the smallest valid resource file (one empty 32-byte header), which {$R *.RES} needs:
+# the fixture projects' own, which the IDE would have written.
 write_empty_resource() {
   printf '\x00\x00\x00\x00\x20\x00\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00' >"$1"
   printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$1"
 }
 
 # compile_program SOURCE OUT_DIR [COMPILER OPTION...]
-# Compiles a program as Delphi code for 64-bit Windows into OUT_DIR. On failure the
-# compiler's errors are reported together with the source lines they point at.
+# Compiles a program as Delphi code for 64-bit Windows into OUT_DIR, with the NAME.res beside
+# it, or an empty one where there is none. On failure the compiler's errors are reported
+# together with the source lines they point at.
 compile_program() {
   local source=$1 out=$2
   shift 2
   local dir name log
   dir=$(dirname "$source")
   name=$(basename "$source" .dpr)
-  write_empty_resource "$dir/$name.RES"
+  if [ -f "$dir/$name.res" ]; then
+    # Free Pascal looks for {$R *.RES} as NAME.RES, which on Windows names the same file.
+    ln -sfn "$name.res" "$dir/$name.RES"
+  else
+    write_empty_resource "$dir/$name.RES"
+  fi
   mkdir -p "$out/units"
   if log=$(cd "$dir" && ppcx64 -n -Twin64 -Px86_64 -Mdelphi -WG -ve -Fu"$PROOF_UNITS" \
       -Fu"$PROOF_SOURCES" -FU"$out/units" -FE"$out" "$@" "$name.dpr" 2>&1); then
@@ -89,12 +96,27 @@ wire_project() {
   fi
 }
 
+# compile_update_program SOURCE OUT_DIR: compile_program with the resource file pelimar-cli.exe
+# wrote beside SOURCE, which must be there and be the empty 32-byte one.
+compile_update_program() {
+  local res=${1%.dpr}.res
+  if [ ! -f "$res" ]; then
+    fail "expected pelimar-cli.exe to write ${res#"$PROOF_WORK"/} beside the update program; there is none"
+    return 1
+  fi
+  if ! cmp -s "$res" <(printf '\x00\x00\x00\x00\x20\x00\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00'; head -c 16 /dev/zero); then
+    fail "expected ${res#"$PROOF_WORK"/} to be the empty 32-byte resource file; it is $(stat -c %s "$res") bytes of something else"
+    return 1
+  fi
+  compile_program "$@"
+}
+
 # build_release PROJECT_DIR [UPDATE_NAME]
 # Compiles a wired project as version 1 and version 2, and its update program:
 # PROJECT_DIR/build/v1/Sales.exe, PROJECT_DIR/build/v2/Sales.exe, PROJECT_DIR/build/UPDATE_NAME.exe.
 build_release() {
   local project=$1 update=${2:-Update}
-  compile_program "$project/$update.dpr" "$project/build" &&
+  compile_update_program "$project/$update.dpr" "$project/build" &&
     compile_program "$project/Sales.dpr" "$project/build/v1" &&
     compile_program "$project/Sales.dpr" "$project/build/v2" -dSALES_V2
 }

@@ -32,7 +32,7 @@ observe() {
 prepare_safe_project() {
   new_project safe Sales.dpr
   wire_project "$project_dir" "$net_dir" &&
-    compile_program "$project_dir/Update.dpr" "$project_dir/build/default" &&
+    compile_update_program "$project_dir/Update.dpr" "$project_dir/build/default" &&
     wire_project "$project_dir" "$net_dir" Update --safe-update || return 1
   grep -q PutNewCopyInPlace "$project_dir/Update.dpr" ||
     fail "expected pelimar-cli.exe --safe-update to write the safe update program; Update.dpr is another"
@@ -184,6 +184,144 @@ scenario_safe_network_copy_missing() {
   observe_default "Sales.exe missing from the share"
 }
 
+# start_update_program: starts the update program in the user's folder by itself, as a user
+# does whose Sales.exe is gone, and waits until it and everything it started have ended.
+start_update_program() {
+  proof_log=$PROOF_WORK/proof.log
+  : >"$proof_log"
+  (cd "$user_dir" && PELIMAR_PROOF_LOG=$(win_path "$proof_log") PELIMAR_PROOF_ANSWER=OK \
+    timeout "$proof_timeout" "$wine64" "$user_dir/Update.exe")
+  wait_for_programs
+}
+
+safe_direct_update_trace="start <user>\\Update.exe
+start <user>\\Sales.exe
+Sales version 2"
+
+# read_only_rounds safe|default: three updates in a row from a read-only Sales.exe on the
+# share (version 2, 1, 2, each newer than the last); CopyFile brings the attribute along to
+# the user's copy. The safe program must update every time; what the default one does is
+# observed.
+read_only_rounds() {
+  local kind=$1 round copy version
+  place "$v1" "$user_dir/Sales.exe" "$safe_old_time" && chmod a-w "$user_dir/Sales.exe" &&
+    place "$update_exe" "$net_dir/Update.exe" "$safe_new_time" || return 1
+  for round in 1 2 3; do
+    if ((round % 2)); then copy=$v2 version=2; else copy=$v1 version=1; fi
+    rm -f "$net_dir/Sales.exe"
+    place "$copy" "$net_dir/Sales.exe" "2026-0$((round + 2))-02 14:00" && chmod a-w "$net_dir/Sales.exe" || return 1
+    start_user_program OK
+    if [ "$kind" = safe ]; then
+      expect_trace "update $round of 3 from a read-only Sales.exe, then version $version running" \
+        "$safe_update_started"$'\n'"start <user>\\Sales.exe"$'\n'"Sales version $version"
+      expect_same_file "version $version in the user's folder after update $round" "$user_dir/Sales.exe" "$copy"
+      expect_user_files "no copy left after update $round" "Sales.exe Update.exe"
+    else
+      local after state=other
+      after=$(trace | sed '1,/\\Update.exe$/d' | paste -sd '|' | sed 's/|/; then /g')
+      cmp -s "$user_dir/Sales.exe" "$copy" && state="version $version"
+      observe "default update program, update $round of 3 from a read-only Sales.exe: ${after:-nothing recorded after its start}; Sales.exe is $state; user's folder: $(user_files)"
+    fi
+  done
+}
+
+scenario_safe_read_only_share() {
+  use_safe_project safe || return 1
+  read_only_rounds safe || return 1
+  use_safe_project default || return 1
+  read_only_rounds default
+}
+
+# An update cut off between its two renames: Sales.exe.old and a whole Sales.exe.new, no
+# Sales.exe. The user starts the update program by hand.
+scenario_safe_cut_off_update() {
+  use_safe_project safe || return 1
+  place_release || return 1
+  mv "$user_dir/Sales.exe" "$user_dir/Sales.exe.old"
+  place "$v2" "$user_dir/Sales.exe.new" "$safe_new_time"
+  place "$update_exe" "$user_dir/Update.exe" "$safe_new_time"
+  start_update_program
+  expect_trace "the program renamed back, then updated: version 2 runs" "$safe_direct_update_trace"
+  expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$v2"
+  expect_user_files "no copy left" "Sales.exe Update.exe"
+
+  # The same with the share out of reach: version 1 is back under its name and runs.
+  clear_machines
+  place "$v1" "$user_dir/Sales.exe.old" "$safe_old_time"
+  place "$v2" "$user_dir/Sales.exe.new" "$safe_new_time"
+  place "$update_exe" "$user_dir/Update.exe" "$safe_new_time"
+  start_update_program
+  expect_trace "the program renamed back, then the error box (no network copy)" "start <user>\\Update.exe
+$safe_error"
+  expect_same_file "version 1 back under its name" "$user_dir/Sales.exe" "$v1"
+  expect_user_files "no copy left" "Sales.exe Update.exe"
+  start_user_program OK
+  expect_trace "version 1 running" "start <user>\\Sales.exe
+Sales version 1"
+}
+
+# hold_file FILE TAG: Holder.exe holds FILE (once it exists) until $PROOF_WORK/TAG.release
+# appears; $PROOF_WORK/TAG.ready says it holds it. Adds its process to holders.
+hold_file() {
+  rm -f "$PROOF_WORK/$2.ready" "$PROOF_WORK/$2.release"
+  "$wine64" "$holder_exe" "$(win_path "$1")" "$(win_path "$PROOF_WORK/$2.ready")" \
+    "$(win_path "$PROOF_WORK/$2.release")" &
+  holders+=($!)
+}
+
+# The swap's rename back fails: Sales.exe is held until Sales.exe.new is whole, then
+# Sales.exe.new is held (so it cannot take the program's name, for 30 s of tries) and
+# Sales.exe.old is held as soon as it appears (so it cannot be renamed back, for 30 s more).
+scenario_safe_rename_back_fails() {
+  local proof_timeout=150 holders=() user waited=0 at_box
+  use_safe_project safe || return 1
+  place_release || return 1
+  hold_file "$user_dir/Sales.exe" program
+  wait_for_file "$PROOF_WORK/program.ready" 30 || { fail "expected Holder.exe to hold Sales.exe"; touch "$PROOF_WORK/program.release"; wait "${holders[@]}"; return 1; }
+  # start_user_program empties this log too, but only once it runs; this shell reads it first.
+  proof_log=$PROOF_WORK/proof.log
+  : >"$proof_log"
+  start_user_program OK &
+  user=$!
+  local whole
+  whole=$(stat -c %s "$v2")
+  until [ "$(stat -c %s "$user_dir/Sales.exe.new" 2>/dev/null)" = "$whole" ] || ((waited++ > 300)); do
+    sleep 0.1
+  done
+  # The update program now retries renaming the held Sales.exe.
+  sleep 1
+  hold_file "$user_dir/Sales.exe.new" new
+  hold_file "$user_dir/Sales.exe.old" old
+  wait_for_file "$PROOF_WORK/new.ready" 30 || fail "expected Holder.exe to hold Sales.exe.new"
+  touch "$PROOF_WORK/program.release"
+  # Sales.exe.new is let go while the rename back is being tried (from about 30 s to 60 s after
+  # this), so that a failure branch that deleted it could.
+  sleep 45
+  touch "$PROOF_WORK/new.release"
+  waited=0
+  until grep -q '"Error!"' "$proof_log" || ((waited++ > 1200)); do
+    sleep 0.1
+  done
+  sleep 1
+  at_box=$(user_files)
+  [ -e "$PROOF_WORK/old.ready" ] || fail "expected Holder.exe to hold Sales.exe.old"
+  expect_same_file "version 1 kept as the old copy" "$user_dir/Sales.exe.old" "$v1"
+  expect_same_file "version 2 kept as the new copy" "$user_dir/Sales.exe.new" "$v2"
+  touch "$PROOF_WORK/new.release" "$PROOF_WORK/old.release"
+  wait "$user"
+  wait "${holders[@]}"
+  wait_for_programs
+  expect_trace "the update program's error box" "$safe_failed_trace"
+  [ "$at_box" = "Sales.exe.new Sales.exe.old Update.exe" ] ||
+    fail "expected the user's folder to hold both copies when the box showed; it held \"$at_box\""
+
+  # The next update puts the old copy back and goes on.
+  start_update_program
+  expect_trace "the program renamed back, then updated: version 2 runs" "$safe_direct_update_trace"
+  expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$v2"
+  expect_user_files "no copy left" "Sales.exe Update.exe"
+}
+
 pages() {
   echo $((($(stat -c %s "$1") + 4095) / 4096))
 }
@@ -248,6 +386,12 @@ run_safe_scenarios() {
     scenario_safe_program_held
   run_safe_scenario "safe: the network copy missing: version 1 stays, the error box shows" \
     scenario_safe_network_copy_missing
+  run_safe_scenario "safe: a read-only Sales.exe on the share, updated three times in a row: every update succeeds" \
+    scenario_safe_read_only_share
+  run_safe_scenario "safe: an update cut off between its two renames: the program is renamed back, the user ends on a working program" \
+    scenario_safe_cut_off_update
+  run_safe_scenario "safe: the swap's rename back fails: both copies stay, the error box shows, the next update recovers" \
+    scenario_safe_rename_back_fails
   local titles=("safe: a small user's folder with room for the new copy only once the old one is gone"
     "safe: a small user's folder with less room than the new copy alone") reason
   if reason=$(tmpfs_unavailable); then

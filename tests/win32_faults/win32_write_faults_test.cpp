@@ -136,16 +136,16 @@ void OldUpdateProgram(const fs::path& folder) { Spill(folder / "Update.dpr", kOl
 
 const Fault kFaults[] = {
     {"ProjectReadOnly", [](const fs::path& folder, Undo& undo) { return SetReadOnly(folder / "Sales.dpr", undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"ProjectOpenWithoutSharing",
      [](const fs::path& folder, Undo& undo) { return HoldOpen(folder / "Sales.dpr", 0, undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"ProjectOpenSharingOnlyReading",
      [](const fs::path& folder, Undo& undo) { return HoldOpen(folder / "Sales.dpr", FILE_SHARE_READ, undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"ProjectHeldByAnotherProcess",
      [](const fs::path& folder, Undo& undo) { return HoldOpenInAnotherProcess(folder / "Sales.dpr", undo); },
-     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr"}},
+     RunOutcome::ModifyFailed, "Could not modify Sales.dpr", {"Sales.dpr", "Update.dpr", "Update.res"}},
     {"UpdateProgramReadOnly",
      [](const fs::path& folder, Undo& undo) {
          OldUpdateProgram(folder);

@@ -7,7 +7,11 @@ uses
   Windows;
 
 { Fetches the new program beside the old one and swaps the two by renaming:
-  a copy that fails half way leaves the user's program as it was. }
+  a copy that fails half way leaves the user's program as it was, and an
+  update cut off between the two renames is undone at the next start. }
+
+{ An AND below stops at its first False. }
+{$B-}
 
 Var
   Source  : String;
@@ -32,9 +36,28 @@ Begin
     End;
 End;
 
+{ Takes the read-only attribute off a file, which CopyFile brings along from a
+  read-only program on the server: such a file can be neither replaced nor deleted. }
+Procedure MakeWritable(Const Name : String);
+Var
+  Attributes : DWORD;
+Begin
+  Attributes := GetFileAttributes(PChar(Name));
+  IF (Attributes <> $FFFFFFFF) AND ((Attributes AND FILE_ATTRIBUTE_READONLY) <> 0) THEN
+    SetFileAttributes(PChar(Name),Attributes - FILE_ATTRIBUTE_READONLY);
+End;
+
+{ Deletes a copy, read-only or not; one still in use stays. }
+Procedure DeleteCopy(Const Name : String);
+Begin
+  MakeWritable(Name);
+  DeleteFile(PChar(Name));
+End;
+
 { Copies the program from the server to NewCopy; True when the copy is whole. }
 Function FetchNewCopy : Boolean;
 Begin
+  MakeWritable(NewCopy);
   Result := CopyFile(PChar(Source),PChar(NewCopy),False);
   IF Result THEN
     Result := FileBytes(NewCopy) = FileBytes(Source);
@@ -66,6 +89,7 @@ End;
 Function PutNewCopyInPlace : Boolean;
 Begin
   Result := False;
+  MakeWritable(Fn);
   IF NOT RenameHeldFile(Fn,OldCopy) THEN
     Exit;
   Result := RenameHeldFile(NewCopy,Fn);
@@ -79,8 +103,12 @@ begin
   Fn := ExtractFilePath(ParamStr(0))+'Sales.exe';
   NewCopy := Fn+'.new';
   OldCopy := Fn+'.old';
+  { An update cut off between its two renames left the program as OldCopy. }
+  IF NOT FileExists(Fn) AND FileExists(OldCopy) THEN
+    RenameHeldFile(OldCopy,Fn);
   { Left by an earlier update while the old program still ran. }
-  DeleteFile(PChar(OldCopy));
+  IF FileExists(Fn) THEN
+    DeleteCopy(OldCopy);
   IF FetchNewCopy AND PutNewCopyInPlace THEN
     Begin
       FillChar(TSI,SizeOf(TSI),0);
@@ -88,11 +116,13 @@ begin
       CreateProcess(PChar(Fn),nil,nil,nil,False,
                      DETACHED_PROCESS,nil,nil,TSI,TPI);
       { Still running, it stays until the next update. }
-      DeleteFile(PChar(OldCopy));
+      DeleteCopy(OldCopy);
     End
   ELSE
     Begin
-      DeleteFile(PChar(NewCopy));
+      { Without the program under its name, the new copy may be the user's only one. }
+      IF FileExists(Fn) THEN
+        DeleteCopy(NewCopy);
       Application.MessageBox('Could not copy Sales.exe from the server.','Error!', mb_OK);
     End;
   Application.Run;
