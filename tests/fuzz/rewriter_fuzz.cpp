@@ -264,8 +264,7 @@ struct Main {
     const char* refusal = nullptr;
     std::size_t line = 0;
 };
-Main MainBegin(const Lines& lines) {
-    const std::vector<Token> t = Tokens(lines);
+Main MainBegin(const std::vector<Token>& t) {
     std::size_t end = 0;
     while (end + 1 < t.size() && !(IsWordToken(t[end], "end") && t[end + 1].kind == 's' && t[end + 1].text == ".")) ++end;
     if (end + 1 >= t.size()) return {"no final \"end.\"", 0};
@@ -288,8 +287,7 @@ struct Named {
     int windows = 0;
     int sysUtils = 0;
 };
-Named NamedInUses(const Lines& lines, std::size_t uses) {
-    const std::vector<Token> t = Tokens(lines);
+Named NamedInUses(const std::vector<Token>& t, std::size_t uses) {
     std::size_t i = 0;
     while (i < t.size() && t[i].line < uses) ++i;
     Named named;
@@ -313,6 +311,7 @@ Named NamedInUses(const Lines& lines, std::size_t uses) {
 struct Expected {
     std::string reason;
     std::optional<std::string> text;
+    Named named{};  // the source's uses clause, where a text is given
 };
 Expected Expect(std::string_view text, const Source& s, const JobFields& f, const std::string& stamp) {
     if (text.find('\0') != std::string_view::npos) return {"the file holds a NUL byte (not 8-bit text)", {}};
@@ -324,7 +323,8 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     const std::size_t resources = FirstMatch(s.kept, "{$R *.RES}");
     if (resources == kNone) return {"no line \"{$R *.RES}\"", {}};
     if (resources + 1 == s.kept.size()) return {"\"{$R *.RES}\" is the last line", {}};
-    const Main main = MainBegin(s.kept);
+    const std::vector<Token> tokens = Tokens(s.kept);
+    const Main main = MainBegin(tokens);
     if (main.refusal != nullptr) return {main.refusal, {}};
     if (!SameIgnoringCase(s.kept[main.line], "begin")) return {"no main \"begin\" alone on its line", {}};
 
@@ -341,7 +341,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
         return at;
     };
     insert(0, {Header(stamp)});
-    const Named named = NamedInUses(s.kept, uses);
+    const Named named = NamedInUses(tokens, uses);
     std::string entry = "{*} ";
     if (named.windows == 0) entry += "Windows,";
     if (named.sysUtils == 0) entry += "SysUtils,";
@@ -351,20 +351,18 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
 
     std::string out = s.bom ? std::string(kBom) : std::string();
     for (const auto& line : list) (out += line.first) += "\r\n";
-    return {"", out};
+    return {"", out, named};
 }
 
 // The output's reading of its own uses clause: a unit the source named at most once is named
 // once. Not checked where the line "uses" starts no clause in the source (it lies in a comment,
 // which an inserted "{*}" may close), nor for a time stamp that closes the header's comment.
-void CheckUsesClause(const Source& s, const std::string& out, const std::string& stamp) {
-    const std::size_t uses = FirstMatch(s.kept, "uses");
-    const Named before = NamedInUses(s.kept, uses);
+void CheckUsesClause(const Source& s, const Named& before, const std::string& out, const std::string& stamp) {
     if (!before.clause || before.windows > 1 || before.sysUtils > 1 || stamp.find("*)") != std::string::npos) return;
     std::string_view body = out;
     if (s.bom) body.remove_prefix(kBom.size());
     const Lines lines = SplitAnyEnds(body);
-    const Named after = NamedInUses(lines, FirstMatch(lines, "uses"));
+    const Named after = NamedInUses(Tokens(lines), FirstMatch(lines, "uses"));
     CHECK(after.windows <= 1 && after.sysUtils <= 1);
 }
 
@@ -401,7 +399,7 @@ std::optional<std::string> Rewrite(const std::string& text, const Source& s, con
         CHECK(disk.files[path] == *onDisk.text);
         CHECK(disk.launches == (std::vector<Launch>{{f.ProjectDir + f.ExeName, "/Q"}}));
     }
-    if (result.text) CheckUsesClause(s, *result.text, stamp);
+    if (result.text) CheckUsesClause(s, expected.named, *result.text, stamp);
     return result.text;
 }
 
