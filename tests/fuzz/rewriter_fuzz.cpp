@@ -77,21 +77,17 @@ std::string Pick(const Choices<N, M>& choices, unsigned char selector, std::stri
 // Reading rules, written out here rather than borrowed from the code under test.
 Lines SplitAnyEnds(std::string_view text) {
     Lines lines;
-    std::string current;
-    bool open = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(current);
-            current.clear();
-            open = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current += c;
-            open = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
         }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
-    if (open) lines.push_back(current);
     return lines;
 }
 
@@ -241,7 +237,8 @@ std::vector<Token> Tokens(const Lines& lines) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
             std::string word = text.substr(i, j - i);
-            for (char& w : word) w = static_cast<char>(std::tolower(static_cast<unsigned char>(w)));
+            for (char& w : word)
+                if (w >= 'A' && w <= 'Z') w = static_cast<char>(w + ('a' - 'A'));
             tokens.push_back({'w', word, line});
             i = j;
         } else if (Digit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && WordChar(next))) {
