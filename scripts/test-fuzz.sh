@@ -40,7 +40,10 @@ else
   finish
 fi
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Each input frees all it allocates before the next one starts, and frees far less than 16 MB,
+# so a smaller quarantine still holds every block a late use could touch; the default 256 MB
+# only makes the process keep faulting in fresh pages.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Each seed and each saved crash input on its own, so a failure names its file.
@@ -60,7 +63,9 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/corpus" "$scratch/artifacts"
 cp "$root"/tests/fuzz/corpus/* "$scratch/corpus/"
 log="$out/fuzz.log"
-"$out/rewriter_fuzz" "$scratch/corpus" -max_total_time="$seconds" -max_len=8192 -timeout=20 \
+# Inputs are capped at 4 KB: room for a rewritten project (1.4 KB) and as much source again;
+# the target's cost grows with the input, and nothing in the rewriter changes past that size.
+"$out/rewriter_fuzz" "$scratch/corpus" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
   -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" >"$log" 2>&1
 rc=$?
 executed=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)

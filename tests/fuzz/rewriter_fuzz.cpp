@@ -80,21 +80,17 @@ std::string Pick(const Choices<N, M>& choices, unsigned char selector, std::stri
 // Reading rules, written out here rather than borrowed from the code under test.
 Lines SplitAnyEnds(std::string_view text) {
     Lines lines;
-    std::string current;
-    bool open = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(current);
-            current.clear();
-            open = false;
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current += c;
-            open = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
         }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
-    if (open) lines.push_back(current);
     return lines;
 }
 
@@ -532,14 +528,15 @@ void CheckUsesClause(const Source& s, const std::string& out, const std::string&
 }
 
 // One rewrite, in memory and through ModifyProject on a fake disk, with every check applied.
-std::optional<std::string> Rewrite(const std::string& text, const JobFields& f, const std::string& stamp) {
-    const Source s = Read(text);
+std::optional<std::string> Rewrite(const std::string& text, const Source& s, const JobFields& f, const std::string& stamp) {
     const pelimar::RewriteResult result = pelimar::RewriteProject(text, f, stamp);
     const Expected expected = Expect(text, s, f, stamp);
     CHECK(result.text == expected.text);
     CHECK(result.reason == expected.reason);
 
     // ModifyProject writes the values in UTF-8 into a source that begins with a byte-order mark.
+    // The rewrite it must match is run again only when that changes a value: the same arguments
+    // give the same result.
     FakeSystem disk;
     JobFields written = f;
     if (s.bom) {
@@ -547,7 +544,8 @@ std::optional<std::string> Rewrite(const std::string& text, const JobFields& f, 
         written.ExeName = disk.AnsiToUtf8(f.ExeName);
         written.UpdateName = disk.AnsiToUtf8(f.UpdateName);
     }
-    const pelimar::RewriteResult onDisk = pelimar::RewriteProject(text, written, stamp);
+    const bool same = written.NetDir == f.NetDir && written.ExeName == f.ExeName && written.UpdateName == f.UpdateName;
+    const pelimar::RewriteResult onDisk = same ? result : pelimar::RewriteProject(text, written, stamp);
     const std::string path = f.ProjectDir + f.ProjectFile;
     disk.files[path] = text;
     disk.timeStamp = stamp;
@@ -590,16 +588,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.UpdateName = Pick(kUpdateNames, selector(2), text);
     const std::string stamp = Pick(kStamps, selector(3), text);
 
-    const std::optional<std::string> first = Rewrite(text, f, stamp);
-    if (!first) return 0;
     const Source s = Read(text);
-    const bool clean = !s.hasHeader && Where(s.lines, true).empty();
+    const std::optional<std::string> first = Rewrite(text, s, f, stamp);
+    if (!first) return 0;
+    const bool clean = !s.hasHeader && std::none_of(s.lines.begin(), s.lines.end(), [](const std::string& line) { return Marked(line); });
 
-    const std::optional<std::string> second = Rewrite(*first, f, kLaterStamp);
+    const std::optional<std::string> second = Rewrite(*first, Read(*first), f, kLaterStamp);
     // Only stray marker lines that the first run kept and the second strips can change the source.
     if (clean) CHECK(second && *second == WithStamp(*first, stamp, kLaterStamp));
     if (!second) return 0;
-    const std::optional<std::string> third = Rewrite(*second, f, kLatestStamp);
+    const std::optional<std::string> third = Rewrite(*second, Read(*second), f, kLatestStamp);
     CHECK(third && *third == WithStamp(*second, kLaterStamp, kLatestStamp));
     return 0;
 }
