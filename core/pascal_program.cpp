@@ -10,8 +10,8 @@ namespace {
 
 enum class BlockWord : unsigned char { None, Begin, OtherOpener, End, Uses };
 
-// Only words of three to five letters can open or close a block, or open the uses clause: most
-// words are ruled out by their length alone, most of them by the reader.
+// The words that open or close a block, or open the uses clause: the only ones the reader gives
+// the search.
 BlockWord BlockWordOf(std::string_view word) {
     switch (word.size()) {
         case 3:
@@ -99,14 +99,13 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     ProgramReading program;
     PascalTokenReader reader(lines, &program.lineStarts);
-    constexpr std::size_t kShortest = 3;
-    constexpr std::size_t kLongest = 5;
+    const WordSet blockWords = {"begin", "end", "try", "asm", "case", "uses"};
 
     // Only the words that open or close a block are kept; the walk back runs over them.
     std::vector<BlockWordAt> words;
     std::optional<PascalToken> token = reader.Next();
     program.kind = KindOf(token);
-    if (token && token->kind != TokenKind::Word) token = reader.NextWord(kShortest, kLongest);
+    if (token && token->kind != TokenKind::Word) token = reader.NextWord(blockWords);
     bool endInRegion = false;
     std::optional<BlockWordAt> finalEnd;
     while (token) {
@@ -128,10 +127,10 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
             }
             if (token && token->kind == TokenKind::Word) continue;
         }
-        token = reader.NextWord(kShortest, kLongest);
+        token = reader.NextWord(blockWords);
     }
     // The rest is read for what holds where its lines begin.
-    while (reader.NextWord(1, 0)) {
+    while (reader.NextWord(WordSet())) {
     }
 
     if (!finalEnd) {

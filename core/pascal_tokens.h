@@ -7,10 +7,13 @@
 // {$IFEND}, nested) are counted, so that each token knows whether only some builds see it.
 // Any bytes are accepted: an unterminated comment or multi-line string runs to the end.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelimar {
@@ -53,6 +56,26 @@ private:
 bool IsWord(const PascalToken& token, std::string_view lowerWord);
 bool IsSymbol(const PascalToken& token, char symbol);
 
+// Words a search looks for, in any letter case. The reader rules most words out by their first
+// letter and length, without measuring or comparing them.
+class WordSet {
+public:
+    WordSet() = default;  // matches nothing
+    // Lower case ASCII letters only.
+    WordSet(std::initializer_list<std::string_view> lowerWords);
+
+    bool MayStartWith(char c) const { return first_[static_cast<unsigned char>(c)]; }
+    bool Contains(std::string_view word) const;
+
+private:
+    std::array<bool, 256> first_{};  // either case of each word's first letter
+    std::size_t shortest_ = 1;
+    std::size_t longest_ = 0;
+    // Words of up to eight letters, each as one number, as Contains packs a candidate.
+    std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
+    std::vector<std::string_view> longer_;
+};
+
 class PascalTokenReader {
 public:
     // The lines must outlive the reader and the tokens it returns. With `starts`, the reader
@@ -63,22 +86,24 @@ public:
 
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
-    // The next word of `shortest` to `longest` characters, passing over every other token:
-    // quicker where only some reserved words matter.
-    std::optional<PascalToken> NextWord(std::size_t shortest, std::size_t longest);
+    // The next word of `words`, passing over every other token: quicker where only some
+    // reserved words matter. `&begin` is never one of them.
+    std::optional<PascalToken> NextWord(const WordSet& words);
 
 private:
     enum class Open : unsigned char { None, Brace, ParenStar, String };
     enum class Passed { Nothing, Over, LineDone };
 
     template <bool wordsOnly>
-    std::optional<PascalToken> Read(std::size_t shortest, std::size_t longest);
+    std::optional<PascalToken> Read(const WordSet* words);
     // NextWord sixteen bytes at a time, where the processor can classify them at once.
-    std::optional<PascalToken> ReadWordInChunks(std::size_t shortest, std::size_t longest);
-    std::optional<PascalToken> PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone,
-                                                  std::size_t shortest, std::size_t longest);
+    std::optional<PascalToken> ReadWordInChunks(const WordSet& words);
+    void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
-    void NoteLineStart();
+    void NoteLineStart() {
+        if (starts_ != nullptr && line_ >= noted_) NoteNewLineStart();
+    }
+    void NoteNewLineStart();
     // Passes over the rest of a comment or string an earlier line left open: false when it runs
     // past this line too.
     bool LeaveOpen(std::string_view text, std::size_t& at);
