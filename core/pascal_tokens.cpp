@@ -82,8 +82,7 @@ WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
     }
 }
 
-bool WordSet::Contains(std::string_view word) const {
-    if (word.size() < shortest_ || word.size() > longest_ || !MayStartWith(word[0])) return false;
+bool WordSet::Holds(std::string_view word) const {
     // A byte other than a letter never packs to a lower case letter.
     if (word.size() <= 8) {
         const std::uint64_t packed = PackedLower(word);
@@ -293,15 +292,17 @@ ChunkMasks Classify(const char* data, std::size_t at, std::size_t size) {
     const __m128i digit = inRange(v, '0', 10);
     const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, Bytes('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, Bytes(c)); };
+    const auto is = [&v](char c) { return Mask(_mm_cmpeq_epi8(v, Bytes(c))); };
     const unsigned words = Mask(word);
     // `(`, `/` and the number prefixes open something only with the right byte behind them; the
-    // last byte's follower is unknown here, so it counts as special.
+    // last byte's follower is unknown here, so it counts as special. # $ % & ' ( are one range.
     const unsigned last = 0x8000u;
-    const unsigned prefixes = Mask(_mm_or_si128(_mm_or_si128(is('&'), is('$')), _mm_or_si128(is('%'), is('#'))));
-    const unsigned slashes = Mask(is('/'));
-    const unsigned special = Mask(_mm_or_si128(is('{'), is('\''))) | (Mask(is('(')) & ((Mask(is('*')) >> 1) | last)) |
-                             (slashes & ((slashes >> 1) | last)) | (prefixes & ((words >> 1) | last));
+    const unsigned quotes = is('\'');
+    const unsigned parens = is('(');
+    const unsigned prefixes = Mask(inRange(v, '#', 6)) & ~(quotes | parens);
+    const unsigned slashes = is('/');
+    const unsigned special = is('{') | quotes | (parens & ((is('*') >> 1) | last)) | (slashes & ((slashes >> 1) | last)) |
+                             (prefixes & ((words >> 1) | last));
     return {words >> shift, Mask(digit) >> shift, special >> shift};
 }
 

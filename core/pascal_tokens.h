@@ -65,9 +65,13 @@ public:
     WordSet(std::initializer_list<std::string_view> lowerWords);
 
     bool MayStartWith(char c) const { return first_[static_cast<unsigned char>(c)]; }
-    bool Contains(std::string_view word) const;
+    bool Contains(std::string_view word) const {
+        return word.size() >= shortest_ && word.size() <= longest_ && MayStartWith(word[0]) && Holds(word);
+    }
 
 private:
+    bool Holds(std::string_view word) const;
+
     std::array<bool, 256> first_{};  // either case of each word's first letter
     std::size_t shortest_ = 1;
     std::size_t longest_ = 0;
