@@ -75,10 +75,9 @@ WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
             packed_.emplace_back(PackedLower(word), word.size());
         else
             longer_.push_back(word);
-        first_[static_cast<unsigned char>(word[0])] = true;
-        first_[static_cast<unsigned char>(word[0] - 'a' + 'A')] = true;
-        shortest_ = longest_ < shortest_ ? word.size() : std::min(shortest_, word.size());
-        longest_ = std::max(longest_, word.size());
+        const std::uint64_t length = std::uint64_t{1} << std::min<std::size_t>(word.size(), 63);
+        lengths_[static_cast<unsigned char>(word[0])] |= length;
+        lengths_[static_cast<unsigned char>(word[0] - 'a' + 'A')] |= length;
     }
 }
 

@@ -7,6 +7,7 @@
 // {$IFEND}, nested) are counted, so that each token knows whether only some builds see it.
 // Any bytes are accepted: an unterminated comment or multi-line string runs to the end.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,17 +65,19 @@ public:
     // Lower case ASCII letters only.
     WordSet(std::initializer_list<std::string_view> lowerWords);
 
-    bool MayStartWith(char c) const { return first_[static_cast<unsigned char>(c)]; }
+    bool MayStartWith(char c) const { return lengths_[static_cast<unsigned char>(c)] != 0; }
     bool Contains(std::string_view word) const {
-        return word.size() >= shortest_ && word.size() <= longest_ && MayStartWith(word[0]) && Holds(word);
+        return !word.empty() && (LengthsAfter(word[0]) >> std::min<std::size_t>(word.size(), 63) & 1) != 0 && Holds(word);
     }
 
 private:
     bool Holds(std::string_view word) const;
 
-    std::array<bool, 256> first_{};  // either case of each word's first letter
-    std::size_t shortest_ = 1;
-    std::size_t longest_ = 0;
+    std::uint64_t LengthsAfter(char c) const { return lengths_[static_cast<unsigned char>(c)]; }
+
+    // By either case of a first letter: bit n set when a word of n letters starts with it (bit
+    // 63 for 63 or more).
+    std::array<std::uint64_t, 256> lengths_{};
     // Words of up to eight letters, each as one number, as Contains packs a candidate.
     std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
     std::vector<std::string_view> longer_;
