@@ -111,11 +111,6 @@ void LineStarts::Add(std::size_t line, LineStart start) {
     starts_.push_back(start);
 }
 
-void PascalTokenReader::NoteNewLineStart() {
-    noted_ = line_ + 1;
-    if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
-}
-
 bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
     switch (open_) {
         case Open::None:

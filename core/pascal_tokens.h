@@ -108,9 +108,10 @@ private:
     void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
     void NoteLineStart() {
-        if (starts_ != nullptr && line_ >= noted_) NoteNewLineStart();
+        if (starts_ == nullptr || line_ < noted_) return;
+        noted_ = line_ + 1;
+        if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
     }
-    void NoteNewLineStart();
     // Passes over the rest of a comment or string an earlier line left open: false when it runs
     // past this line too.
     bool LeaveOpen(std::string_view text, std::size_t& at);
