@@ -101,8 +101,11 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     PascalTokenReader reader(lines, &program.lineStarts);
     const WordSet blockWords = {"begin", "end", "try", "asm", "case", "uses"};
 
-    // Only the words that open or close a block are kept; the walk back runs over them.
-    std::vector<BlockWordAt> words;
+    // The blocks open at the reader's position, innermost last: each end closes the innermost
+    // one. Only these are kept, not every block word of the source, so that a source of many
+    // small routines needs little memory.
+    std::vector<BlockWordAt> open;
+    std::optional<BlockWordAt> closed;  // what the last end closed
     std::optional<PascalToken> token = reader.Next();
     program.kind = KindOf(token);
     if (token && token->kind != TokenKind::Word) token = reader.NextWord(blockWords);
@@ -112,15 +115,20 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
         const BlockWord word = BlockWordOf(token->text);
         if (word == BlockWord::Uses && !program.uses.found) {
             if ((token = ReadUsesClause(reader, *token, program.uses))) continue;
-        } else if (word != BlockWord::None && word != BlockWord::Uses) {
-            words.push_back({token->line, token->depth, word});
+        } else if (word != BlockWord::None && word != BlockWord::Uses && word != BlockWord::End) {
+            open.push_back({token->line, token->depth, word});
         }
         if (word == BlockWord::End) {
-            const std::uint32_t depth = token->depth;
+            const BlockWordAt end{token->line, token->depth, word};
+            closed.reset();
+            if (!open.empty()) {
+                closed = open.back();
+                open.pop_back();
+            }
             token = reader.Next();
             if (token && IsSymbol(*token, '.')) {
-                if (depth == 0) {
-                    finalEnd = words.back();
+                if (end.depth == 0) {
+                    finalEnd = end;
                     break;
                 }
                 endInRegion = true;
@@ -139,18 +147,10 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     }
     program.main.found = MainBlock::Found::NoBegin;
     program.main.endLine = finalEnd->line;
-    std::size_t open = 0;
-    for (auto it = words.rbegin(); it != words.rend(); ++it) {
-        if (it->word == BlockWord::End) {
-            ++open;
-        } else if (--open == 0) {
-            if (it->word == BlockWord::Begin) {
-                program.main.found = MainBlock::Found::Begin;
-                program.main.beginLine = it->line;
-                program.main.beginDepth = it->depth;
-            }
-            break;
-        }
+    if (closed && closed->word == BlockWord::Begin) {
+        program.main.found = MainBlock::Found::Begin;
+        program.main.beginLine = closed->line;
+        program.main.beginDepth = closed->depth;
     }
     return program;
 }
