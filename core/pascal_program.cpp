@@ -10,8 +10,8 @@ namespace {
 
 enum class BlockWord : unsigned char { None, Begin, OtherOpener, End, Uses };
 
-// Only words of three to five letters can open or close a block, or open the uses clause: most
-// words are ruled out by their length alone, most of them by the reader.
+// The words that open or close a block, or open the uses clause: the only ones the reader gives
+// the search.
 BlockWord BlockWordOf(std::string_view word) {
     switch (word.size()) {
         case 3:
@@ -99,39 +99,46 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     ProgramReading program;
     PascalTokenReader reader(lines, &program.lineStarts);
-    constexpr std::size_t kShortest = 3;
-    constexpr std::size_t kLongest = 5;
+    const WordSet blockWords = {"begin", "end", "try", "asm", "case", "uses"};
 
-    // Only the words that open or close a block are kept; the walk back runs over them.
-    std::vector<BlockWordAt> words;
+    // The blocks open at the reader's position, innermost last: each end closes the innermost
+    // one. Only these are kept, not every block word of the source, so that a source of many
+    // small routines needs little memory.
+    std::vector<BlockWordAt> open;
+    std::optional<BlockWordAt> closed;  // what the last end closed
     std::optional<PascalToken> token = reader.Next();
     program.kind = KindOf(token);
-    if (token && token->kind != TokenKind::Word) token = reader.NextWord(kShortest, kLongest);
+    if (token && token->kind != TokenKind::Word) token = reader.NextWord(blockWords);
     bool endInRegion = false;
     std::optional<BlockWordAt> finalEnd;
     while (token) {
         const BlockWord word = BlockWordOf(token->text);
         if (word == BlockWord::Uses && !program.uses.found) {
             if ((token = ReadUsesClause(reader, *token, program.uses))) continue;
-        } else if (word != BlockWord::None && word != BlockWord::Uses) {
-            words.push_back({token->line, token->depth, word});
+        } else if (word != BlockWord::None && word != BlockWord::Uses && word != BlockWord::End) {
+            open.push_back({token->line, token->depth, word});
         }
         if (word == BlockWord::End) {
-            const std::uint32_t depth = token->depth;
+            const BlockWordAt end{token->line, token->depth, word};
+            closed.reset();
+            if (!open.empty()) {
+                closed = open.back();
+                open.pop_back();
+            }
             token = reader.Next();
             if (token && IsSymbol(*token, '.')) {
-                if (depth == 0) {
-                    finalEnd = words.back();
+                if (end.depth == 0) {
+                    finalEnd = end;
                     break;
                 }
                 endInRegion = true;
             }
             if (token && token->kind == TokenKind::Word) continue;
         }
-        token = reader.NextWord(kShortest, kLongest);
+        token = reader.NextWord(blockWords);
     }
     // The rest is read for what holds where its lines begin.
-    while (reader.NextWord(1, 0)) {
+    while (reader.NextWord(WordSet())) {
     }
 
     if (!finalEnd) {
@@ -140,18 +147,10 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     }
     program.main.found = MainBlock::Found::NoBegin;
     program.main.endLine = finalEnd->line;
-    std::size_t open = 0;
-    for (auto it = words.rbegin(); it != words.rend(); ++it) {
-        if (it->word == BlockWord::End) {
-            ++open;
-        } else if (--open == 0) {
-            if (it->word == BlockWord::Begin) {
-                program.main.found = MainBlock::Found::Begin;
-                program.main.beginLine = it->line;
-                program.main.beginDepth = it->depth;
-            }
-            break;
-        }
+    if (closed && closed->word == BlockWord::Begin) {
+        program.main.found = MainBlock::Found::Begin;
+        program.main.beginLine = closed->line;
+        program.main.beginDepth = closed->depth;
     }
     return program;
 }

@@ -56,8 +56,9 @@ struct ProgramReading {
 };
 
 // The program ends at the first `end` followed by `.` outside any conditional region; its main
-// block opens at the `begin` that pairs with that end, found by walking back and counting `end`
-// against `begin`, `case`, `try` and `asm`. Routines ahead of the main block and text after the
+// block opens at the `begin` that pairs with that end: each `end` closes the innermost block that
+// `begin`, `case`, `try` or `asm` opened and no `end` closed yet (an `end` with none open closes
+// nothing). Routines ahead of the main block and text after the
 // end never take part. The uses clause is the one the first word `uses` opens, up to its `;`.
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines);
 

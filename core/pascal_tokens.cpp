@@ -56,12 +56,47 @@ bool IsSymbol(const PascalToken& token, char symbol) {
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
 
-std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(0, 0); }
-std::optional<PascalToken> PascalTokenReader::NextWord(std::size_t shortest, std::size_t longest) {
+namespace {
+
+// Up to eight bytes, one a byte, with the bit that tells ASCII letters' cases apart set: the
+// same number for a lower case word and any letter case of it.
+std::uint64_t PackedLower(std::string_view word) {
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]) | 0x20u) << (8 * i);
+    return packed;
+}
+
+}  // namespace
+
+WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
+    for (const std::string_view word : lowerWords) {
+        if (word.size() <= 8)
+            packed_.emplace_back(PackedLower(word), word.size());
+        else
+            longer_.push_back(word);
+        const std::uint64_t length = std::uint64_t{1} << std::min<std::size_t>(word.size(), 63);
+        lengths_[static_cast<unsigned char>(word[0])] |= length;
+        lengths_[static_cast<unsigned char>(word[0] - 'a' + 'A')] |= length;
+    }
+}
+
+bool WordSet::Holds(std::string_view word) const {
+    // A byte other than a letter never packs to a lower case letter.
+    if (word.size() <= 8) {
+        const std::uint64_t packed = PackedLower(word);
+        return std::any_of(packed_.begin(), packed_.end(),
+                           [&](const auto& candidate) { return candidate.first == packed && candidate.second == word.size(); });
+    }
+    return std::any_of(longer_.begin(), longer_.end(), [&](std::string_view candidate) { return SameIgnoringAsciiCase(word, candidate); });
+}
+
+std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(nullptr); }
+std::optional<PascalToken> PascalTokenReader::NextWord(const WordSet& words) {
 #if defined(PELIMAR_USE_SSE2)
-    return ReadWordInChunks(shortest, longest);
+    return ReadWordInChunks(words);
 #else
-    return Read<true>(shortest, longest);
+    return Read<true>(&words);
 #endif
 }
 
@@ -74,12 +109,6 @@ LineStart LineStarts::At(std::size_t line) const {
 void LineStarts::Add(std::size_t line, LineStart start) {
     lines_.push_back(line);
     starts_.push_back(start);
-}
-
-void PascalTokenReader::NoteLineStart() {
-    if (starts_ == nullptr || line_ < noted_) return;
-    noted_ = line_ + 1;
-    if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
 }
 
 bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
@@ -170,7 +199,7 @@ PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, s
 // and would force every step of a loop through memory. A comment is skipped where it opens;
 // only one left open at a line's end is carried to the next line.
 template <bool wordsOnly>
-std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::size_t longest) {
+std::optional<PascalToken> PascalTokenReader::Read(const WordSet* words) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
         NoteLineStart();
@@ -188,7 +217,7 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
                        IsWordCharacter(data[at + 2]) && IsWordCharacter(data[at + 3]))
                     at += 4;
                 while (at < size && IsWordCharacter(data[at])) ++at;
-                if (wordsOnly && (at - start < shortest || at - start > longest)) continue;
+                if (wordsOnly && !words->Contains(text.substr(start, at - start))) continue;
                 at_ = at;
                 return PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
             }
@@ -205,7 +234,8 @@ std::optional<PascalToken> PascalTokenReader::Read(std::size_t shortest, std::si
                 kind = c == '&' && !IsDigit(after) ? TokenKind::Word : TokenKind::Number;
                 while (at < size && IsWordCharacter(data[at])) ++at;
             }
-            if (wordsOnly && (kind != TokenKind::Word || at - start < shortest || at - start > longest)) {
+            // The words of a set are letters only: never a string, a number or `&begin`.
+            if (wordsOnly) {
                 if (lineDone) break;
                 continue;
             }
@@ -256,10 +286,18 @@ ChunkMasks Classify(const char* data, std::size_t at, std::size_t size) {
     const __m128i digit = inRange(v, '0', 10);
     const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, Bytes('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, Bytes(c)); };
-    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('{'), is('(')), _mm_or_si128(is('/'), is('\''))),
-                                         _mm_or_si128(_mm_or_si128(is('&'), is('$')), _mm_or_si128(is('%'), is('#'))));
-    return {Mask(word) >> shift, Mask(digit) >> shift, Mask(special) >> shift};
+    const auto is = [&v](char c) { return Mask(_mm_cmpeq_epi8(v, Bytes(c))); };
+    const unsigned words = Mask(word);
+    // `(`, `/` and the number prefixes open something only with the right byte behind them; the
+    // last byte's follower is unknown here, so it counts as special. # $ % & ' ( are one range.
+    const unsigned last = 0x8000u;
+    const unsigned quotes = is('\'');
+    const unsigned parens = is('(');
+    const unsigned prefixes = Mask(inRange(v, '#', 6)) & ~(quotes | parens);
+    const unsigned slashes = is('/');
+    const unsigned special = is('{') | quotes | (parens & ((is('*') >> 1) | last)) | (slashes & ((slashes >> 1) | last)) |
+                             (prefixes & ((words >> 1) | last));
+    return {words >> shift, Mask(digit) >> shift, special >> shift};
 }
 
 // The mask stage: the words that start in a chunk ahead of its first special byte, found from
@@ -272,24 +310,26 @@ public:
     // in a chunk of blanks past it.
     bool Running() const { return running_ != kNone; }
 
-    // The first word of `shortest` to `longest` bytes in the chunk at `at`, as its start and end.
-    std::optional<std::pair<std::size_t, std::size_t>> Find(const ChunkMasks& masks, std::size_t at, std::size_t shortest,
-                                                            std::size_t longest) {
+    // The first word of `words` in the chunk at `at` of `data`, as its start and end.
+    std::optional<std::pair<std::size_t, std::size_t>> Find(const ChunkMasks& masks, const char* data, std::size_t at,
+                                                            const WordSet& words) {
         const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
         unsigned starts = masks.word & ~((masks.word << 1) | carry_) & ~masks.digit & ahead;
         if (running_ != kNone) starts |= 1;  // the running word, measured like one starting here
         while (starts != 0) {
             const auto first = static_cast<unsigned>(std::countr_zero(starts));
             starts &= starts - 1;
-            const std::size_t start = first == 0 && running_ != kNone ? running_ : at + first;
+            const bool continuing = first == 0 && running_ != kNone;
+            const std::size_t start = continuing ? running_ : at + first;
             running_ = kNone;
+            if (!continuing && !words.MayStartWith(data[start])) continue;
             const unsigned after = ~masks.word & (0xFFFFu << first) & 0xFFFFu;
             if (after == 0) {  // runs on past the chunk (a chunk past the line's end never does)
                 running_ = start;
                 break;
             }
             const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
-            if (end - start >= shortest && end - start <= longest) return std::pair{start, end};
+            if (words.Contains(std::string_view(data + start, end - start))) return std::pair{start, end};
         }
         return std::nullopt;
     }
@@ -305,30 +345,25 @@ private:
 }  // namespace
 
 // The special-byte stage: the byte at `start` is read as Read reads it, and `at` moves behind
-// what it opened, where a token may start. An escaped identifier is the only word it gives.
-std::optional<PascalToken> PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at,
-                                                                 bool& lineDone, std::size_t shortest, std::size_t longest) {
+// what it opened, where a token may start. An escaped identifier is never a word of a set.
+void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone) {
     const char c = text[start];
     at = start + 1;
     const Passed comment = PassComment(text, c, at);
     if (comment != Passed::Nothing) {
         lineDone = comment == Passed::LineDone;
-        return std::nullopt;
+        return;
     }
     if (c == '\'') {
         lineDone = PassString(text, at) == Passed::LineDone;
-        return std::nullopt;
+        return;
     }
     const char next = at < text.size() ? text[at] : '\0';
-    if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next)) {
+    if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next))
         while (at < text.size() && IsWordCharacter(text[at])) ++at;
-        if (c == '&' && !IsDigit(next) && at - start >= shortest && at - start <= longest)
-            return PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
-    }
-    return std::nullopt;
 }
 
-std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t shortest, std::size_t longest) {
+std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(const WordSet& set) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
         NoteLineStart();
@@ -340,7 +375,7 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t short
         ChunkWords words;
         while (!lineDone && (at < size || words.Running())) {
             const ChunkMasks masks = Classify(data, at, size);
-            if (const auto word = words.Find(masks, at, shortest, longest)) {
+            if (const auto word = words.Find(masks, data, at, set)) {
                 at_ = word->second;
                 return PascalToken{TokenKind::Word, text.substr(word->first, word->second - word->first), line_, depth_};
             }
@@ -351,10 +386,7 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(std::size_t short
             }
             words.Advance(masks, false);
             const std::size_t start = at + static_cast<unsigned>(std::countr_zero(masks.special));
-            if (auto escaped = PassSpecialInChunk(text, start, at, lineDone, shortest, longest)) {
-                at_ = at;
-                return escaped;
-            }
+            PassSpecialInChunk(text, start, at, lineDone);
         }
     }
     NoteLineStart();

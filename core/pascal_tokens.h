@@ -7,10 +7,14 @@
 // {$IFEND}, nested) are counted, so that each token knows whether only some builds see it.
 // Any bytes are accepted: an unterminated comment or multi-line string runs to the end.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelimar {
@@ -53,6 +57,32 @@ private:
 bool IsWord(const PascalToken& token, std::string_view lowerWord);
 bool IsSymbol(const PascalToken& token, char symbol);
 
+// Words a search looks for, in any letter case. The reader rules most words out by their first
+// letter and length, without measuring or comparing them.
+class WordSet {
+public:
+    WordSet() = default;  // matches nothing
+    // Lower case ASCII letters only.
+    WordSet(std::initializer_list<std::string_view> lowerWords);
+
+    bool MayStartWith(char c) const { return lengths_[static_cast<unsigned char>(c)] != 0; }
+    bool Contains(std::string_view word) const {
+        return !word.empty() && (LengthsAfter(word[0]) >> std::min<std::size_t>(word.size(), 63) & 1) != 0 && Holds(word);
+    }
+
+private:
+    bool Holds(std::string_view word) const;
+
+    std::uint64_t LengthsAfter(char c) const { return lengths_[static_cast<unsigned char>(c)]; }
+
+    // By either case of a first letter: bit n set when a word of n letters starts with it (bit
+    // 63 for 63 or more).
+    std::array<std::uint64_t, 256> lengths_{};
+    // Words of up to eight letters, each as one number, as Contains packs a candidate.
+    std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
+    std::vector<std::string_view> longer_;
+};
+
 class PascalTokenReader {
 public:
     // The lines must outlive the reader and the tokens it returns. With `starts`, the reader
@@ -63,22 +93,25 @@ public:
 
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
-    // The next word of `shortest` to `longest` characters, passing over every other token:
-    // quicker where only some reserved words matter.
-    std::optional<PascalToken> NextWord(std::size_t shortest, std::size_t longest);
+    // The next word of `words`, passing over every other token: quicker where only some
+    // reserved words matter. `&begin` is never one of them.
+    std::optional<PascalToken> NextWord(const WordSet& words);
 
 private:
     enum class Open : unsigned char { None, Brace, ParenStar, String };
     enum class Passed { Nothing, Over, LineDone };
 
     template <bool wordsOnly>
-    std::optional<PascalToken> Read(std::size_t shortest, std::size_t longest);
+    std::optional<PascalToken> Read(const WordSet* words);
     // NextWord sixteen bytes at a time, where the processor can classify them at once.
-    std::optional<PascalToken> ReadWordInChunks(std::size_t shortest, std::size_t longest);
-    std::optional<PascalToken> PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone,
-                                                  std::size_t shortest, std::size_t longest);
+    std::optional<PascalToken> ReadWordInChunks(const WordSet& words);
+    void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
-    void NoteLineStart();
+    void NoteLineStart() {
+        if (starts_ == nullptr || line_ < noted_) return;
+        noted_ = line_ + 1;
+        if (open_ != Open::None || depth_ != 0) starts_->Add(line_, {open_ != Open::None, depth_});
+    }
     // Passes over the rest of a comment or string an earlier line left open: false when it runs
     // past this line too.
     bool LeaveOpen(std::string_view text, std::size_t& at);

@@ -349,21 +349,30 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 
     if (hasBom) out.Add(kUtf8Bom);
     out.Add(out.header);
-    // A line the source ends with CR LF is one view with its line end; runs of them merge.
+    // A line the source ends with CR LF is one view with its line end; runs of them merge, here
+    // up to the next place an insertion lands, as most of a large source is one such run.
     const char* const sourceEnd = source.data() + source.size();
-    for (std::size_t i = 0; i <= entries.size(); ++i) {
+    const auto endsCrLf = [sourceEnd](std::string_view entry) {
+        const char* const after = entry.data() + entry.size();
+        return sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n';
+    };
+    for (std::size_t i = 0; i <= entries.size();) {
         if (i == places.usesEntry && !out.usesEntry.empty()) out.Add(out.usesEntry);
         if (i == places.variables) out.Add(out.variables);
         if (i == places.check) out.Add(out.check);
         if (i == entries.size()) break;
-        const std::string_view entry = entries[i];
-        const char* const after = entry.data() + entry.size();
-        if (sourceEnd - after >= 2 && after[0] == '\r' && after[1] == '\n') {
-            out.AddFromSource(std::string_view(entry.data(), entry.size() + 2));
-        } else {
-            out.AddFromSource(entry);
-            out.Add(kLineEnd);
+        std::size_t stop = entries.size();
+        for (const std::size_t place : {places.usesEntry, places.variables, places.check})
+            if (place > i) stop = std::min(stop, place);
+        const char* const from = entries[i].data();
+        const char* to = from;
+        while (i < stop && entries[i].data() == to && endsCrLf(entries[i])) to += entries[i++].size() + 2;
+        if (to != from) {
+            out.AddFromSource(std::string_view(from, static_cast<std::size_t>(to - from)));
+            continue;
         }
+        out.AddFromSource(entries[i++]);
+        out.Add(kLineEnd);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "pascal_tokens.h"
@@ -132,11 +134,12 @@ TEST(PascalTokens, WordsCompareInAnyLetterCase) {
 }
 
 TEST(PascalTokens, NextWordPassesOverEverythingElse) {
-    const std::vector<std::string_view> lines = {"a := 'bcd' + 123 + $abc; { cde } abc", "def.efgh xy &ab 'ab''c'"};
+    const std::vector<std::string_view> lines = {"a := 'bcd' + 123 + $abc; { cde } ABC // efgh", "def.efgh xy &ab 'ab''c' abcd"};
+    const WordSet set = {"abc", "bcd", "cde", "def", "efgh", "ab"};
     PascalTokenReader reader(lines);
     std::vector<std::string_view> words;
-    while (const auto token = reader.NextWord(3, 4)) words.push_back(token->text);
-    EXPECT_EQ(words, (std::vector<std::string_view>{"abc", "def", "efgh", "&ab"}));
+    while (const auto token = reader.NextWord(set)) words.push_back(token->text);
+    EXPECT_EQ(words, (std::vector<std::string_view>{"ABC", "def", "efgh"}));
 }
 
 // NextWord, with Next called after each word as the search for the main block does, reads the
@@ -152,6 +155,7 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
         "$end #end %end &end &&try &1end 12end 1.5end $$case",
         "caf\xE9 \xE9nd end\xE9 \x80\x80\x80 end\x7F",
         "(*) end *) try (**) case {} asm / end ( try",
+        "end(*x*)case/ /try//asm\r\n$ end %end #end &end ( *end*) (end /end $(*asm*)end",
         "begin {\r\nend.\r\n} case (*\r\nasm\r\n*) try 'open\r\nend",
         "abcdefghijklmno end abcdefghijklmnop case abcdefghijklmnopqrstuvwxyzabcdef try",
         "\tend\x01try\x00case\x1F asm\x7F",
@@ -161,6 +165,9 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
         "'''''\r\n'''\r\nend\r\n'''''end asm",
     };
     const std::string_view prefixes[] = {" ", "x", "_", "1", ".", "'", "$"};
+    // The block words, and one long enough to run over two blocks.
+    static constexpr std::string_view kSet[] = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop"};
+    const WordSet set = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop"};
     for (const std::string_view body : sources) {
         for (const std::string_view fill : prefixes) {
             for (std::size_t length = 0; length <= 40; ++length) {
@@ -181,10 +188,12 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
                     return a->kind == b->kind && a->text.data() == b->text.data() && a->text.size() == b->text.size() &&
                            a->line == b->line;
                 };
+                const auto inSet = [](const PascalToken& token) {
+                    return std::any_of(std::begin(kSet), std::end(kSet), [&](std::string_view w) { return IsWord(token, w); });
+                };
                 for (;;) {
-                    while (at < all.size() && !(all[at].kind == TokenKind::Word && all[at].text.size() >= 3 && all[at].text.size() <= 5))
-                        ++at;
-                    const auto word = words.NextWord(3, 5);
+                    while (at < all.size() && !inSet(all[at])) ++at;
+                    const auto word = words.NextWord(set);
                     ASSERT_TRUE(same(word, at < all.size() ? &all[at] : nullptr)) << source;
                     if (!word) break;
                     const auto next = words.Next();
