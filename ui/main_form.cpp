@@ -296,17 +296,8 @@ HWND TMainForm::ReasonControl(const RunResult& result) const {
 // then, once it is closed, why a step failed beside the box it concerns (which takes the focus)
 // and why a compiler did not start beside its check box.
 void TMainForm::Present(const RunResult& result) {
-    if (result.focus) {
-        DefaultBeep();
-        SetFocus(BoxControl(*result.focus));
-        return;
-    }
-    ShowPlainMessage(result.text, result.caption);
-    if (!result.reason.empty()) {
-        const HWND control = ReasonControl(result);
-        SetFocus(control);
-        balloons_.Show(control, result.reason);
-    }
+    if (Answered(result.focus, result.text, result.caption)) return;
+    if (!result.reason.empty()) ShowReason(ReasonControl(result), result.reason);
     // One balloon for the compilers, on the upper check box when both failed: both nearly always
     // fail for the same cause, and two balloons there would cover each other.
     std::string notes;
@@ -319,16 +310,23 @@ void TMainForm::Present(const RunResult& result) {
 }
 
 void TMainForm::Present(const RemoveResult& result) {
-    if (result.focus) {
+    if (Answered(result.focus, result.text, result.caption)) return;
+    if (!result.reason.empty()) ShowReason(ProjectName, result.reason);
+}
+
+bool TMainForm::Answered(const std::optional<InputBox>& missing, const std::string& text, const std::string& caption) {
+    if (missing) {
         DefaultBeep();
-        SetFocus(BoxControl(*result.focus));
-        return;
+        SetFocus(BoxControl(*missing));
+        return true;
     }
-    ShowPlainMessage(result.text, result.caption);
-    if (!result.reason.empty()) {
-        SetFocus(ProjectName);
-        balloons_.Show(ProjectName, result.reason);
-    }
+    ShowPlainMessage(text, caption);
+    return false;
+}
+
+void TMainForm::ShowReason(HWND control, const std::string& reason) {
+    SetFocus(control);
+    balloons_.Show(control, reason);
 }
 
 void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { name = job_.NetDirChosen(name); }

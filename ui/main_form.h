@@ -65,6 +65,11 @@ private:
     HWND ReasonControl(const RunResult& result) const;
     void Present(const RunResult& result);
     void Present(const RemoveResult& result);
+    // A missing input beeps and takes the focus (true); otherwise the plain message box is shown
+    // and closed (false).
+    bool Answered(const std::optional<InputBox>& missing, const std::string& text, const std::string& caption);
+    // Why, as a balloon beside `control`, which takes the focus.
+    void ShowReason(HWND control, const std::string& reason);
 
     HWND window_ = nullptr;
     // The controls; kControls gives their creation (and tab) order.
