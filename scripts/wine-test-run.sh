@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under Wine, for ctest. Every test program prints a line as its
+# main begins ("Running main() from ..."). Under load, Wine now and then ends a program with a
+# failure before that line, not one byte printed: the program never ran. Such a start is tried
+# again, at most twice, and said on stderr; a program that printed anything keeps its status.
+set -uo pipefail
+wine64=/usr/lib/wine/wine64
+printed=$(mktemp)
+trap 'rm -f "$printed"' EXIT
+for attempt in 1 2 3; do
+  "$wine64" "$@" | tee "$printed"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -eq 0 ] || [ -s "$printed" ] || [ "$attempt" -eq 3 ]; then
+    exit "$status"
+  fi
+  echo "wine-test-run: Wine ended $(basename "$1") with status $status before it printed anything (start $attempt of 3); starting it again" >&2
+done
