@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,28 +109,52 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
 
 namespace {
 
-// Memory of our own, mapped with all its pages at once: a large string gets its pages one fault
-// at a time, and those faults cost more than everything else the rewrite does with the text.
+// Memory of our own, with all its pages in place before the read. Each page a process first
+// touches costs a fault (on a virtual machine, more than one), and for a large project those
+// faults cost more than everything else the rewrite does with the text; so the memory asks for
+// large pages (512 times fewer faults where the system gives them) and is populated at once.
 class PopulatedBytes final : public FileBytes {
 public:
-    // Owns `capacity` mapped bytes at `data`, of which none are in use yet.
-    PopulatedBytes(void* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
-    ~PopulatedBytes() override { munmap(data_, capacity_); }
+    // Owns `mapped` bytes at `mapping`; `data` within it is where the text goes.
+    PopulatedBytes(void* mapping, std::size_t mapped, char* data) : mapping_(mapping), mapped_(mapped), data_(data) {}
+    ~PopulatedBytes() override { munmap(mapping_, mapped_); }
     PopulatedBytes(const PopulatedBytes&) = delete;
     PopulatedBytes& operator=(const PopulatedBytes&) = delete;
-    std::string_view View() const override { return {static_cast<const char*>(data_), size_}; }
+    std::string_view View() const override { return {data_, size_}; }
 
-    char* Data() { return static_cast<char*>(data_); }
+    char* Data() { return data_; }
     void Use(std::size_t size) { size_ = size; }
 
 private:
-    void* data_;
-    std::size_t capacity_;
+    void* mapping_;
+    std::size_t mapped_;
+    char* data_;
     std::size_t size_ = 0;
 };
 
 // Below this a string costs less than setting up a mapping.
 constexpr off_t kPopulateFrom = 1 << 20;
+// The large page size of x86-64 and arm64 Linux; the text starts on such a boundary.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// `capacity` bytes of our own, large pages asked for and every page in place.
+std::unique_ptr<PopulatedBytes> MapPopulated(std::size_t capacity) {
+    const std::size_t mapped = capacity + kLargePage;
+    void* mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+    char* data = static_cast<char*>(mapping) + ((kLargePage - address % kLargePage) % kLargePage);
+    auto bytes = std::make_unique<PopulatedBytes>(mapping, mapped, data);
+    // Advice only: without large pages (or without either call, on older kernels) the read
+    // itself brings the pages in, as it would for a string.
+#ifdef MADV_HUGEPAGE
+    (void)madvise(data, capacity, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    (void)madvise(data, capacity, MADV_POPULATE_WRITE);
+#endif
+    return bytes;
+}
 
 // Reads the whole of `fd` into `capacity` bytes at `data`; the size read, or nothing when the
 // file fails to read or fills them all (given one byte more than it measured, it grew).
@@ -151,9 +176,8 @@ std::unique_ptr<const FileBytes> ReadPopulated(int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kPopulateFrom) return nullptr;
     const auto capacity = static_cast<std::size_t>(info.st_size) + 1;
-    void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (data == MAP_FAILED) return nullptr;
-    auto bytes = std::make_unique<PopulatedBytes>(data, capacity);
+    std::unique_ptr<PopulatedBytes> bytes = MapPopulated(capacity);
+    if (!bytes) return nullptr;
     const std::optional<std::size_t> size = ReadInto(fd, bytes->Data(), capacity);
     if (!size) return nullptr;
     bytes->Use(*size);
