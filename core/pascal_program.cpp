@@ -106,36 +106,41 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     // small routines needs little memory.
     std::vector<BlockWordAt> open;
     std::optional<BlockWordAt> closed;  // what the last end closed
-    std::optional<PascalToken> token = reader.Next();
-    program.kind = KindOf(token);
-    if (token && token->kind != TokenKind::Word) token = reader.NextWord(blockWords);
+    // One token, read into in place: a large source has a block word every few bytes.
+    PascalToken token;
+    bool more = reader.Next(token);
+    program.kind = KindOf(more ? std::optional(token) : std::nullopt);
+    if (more && token.kind != TokenKind::Word) more = reader.NextWord(blockWords, token);
     bool endInRegion = false;
     std::optional<BlockWordAt> finalEnd;
-    while (token) {
-        const BlockWord word = BlockWordOf(token->text);
+    while (more) {
+        const BlockWord word = BlockWordOf(token.text);
         if (word == BlockWord::Uses && !program.uses.found) {
-            if ((token = ReadUsesClause(reader, *token, program.uses))) continue;
+            if (const std::optional<PascalToken> after = ReadUsesClause(reader, token, program.uses)) {
+                token = *after;
+                continue;
+            }
         } else if (word != BlockWord::None && word != BlockWord::Uses && word != BlockWord::End) {
-            open.push_back({token->line, token->depth, word});
+            open.push_back({token.line, token.depth, word});
         }
         if (word == BlockWord::End) {
-            const BlockWordAt end{token->line, token->depth, word};
+            const BlockWordAt end{token.line, token.depth, word};
             closed.reset();
             if (!open.empty()) {
                 closed = open.back();
                 open.pop_back();
             }
-            token = reader.Next();
-            if (token && IsSymbol(*token, '.')) {
+            more = reader.Next(token);
+            if (more && IsSymbol(token, '.')) {
                 if (end.depth == 0) {
                     finalEnd = end;
                     break;
                 }
                 endInRegion = true;
             }
-            if (token && token->kind == TokenKind::Word) continue;
+            if (more && token.kind == TokenKind::Word) continue;
         }
-        token = reader.NextWord(blockWords);
+        more = reader.NextWord(blockWords, token);
     }
     // The rest is read for what holds where its lines begin.
     while (reader.NextWord(WordSet())) {

@@ -91,12 +91,23 @@ bool WordSet::Holds(std::string_view word) const {
     return std::any_of(longer_.begin(), longer_.end(), [&](std::string_view candidate) { return SameIgnoringAsciiCase(word, candidate); });
 }
 
-std::optional<PascalToken> PascalTokenReader::Next() { return Read<false>(nullptr); }
+std::optional<PascalToken> PascalTokenReader::Next() {
+    PascalToken token;
+    return Next(token) ? std::optional(token) : std::nullopt;
+}
+
 std::optional<PascalToken> PascalTokenReader::NextWord(const WordSet& words) {
+    PascalToken token;
+    return NextWord(words, token) ? std::optional(token) : std::nullopt;
+}
+
+bool PascalTokenReader::Next(PascalToken& token) { return Read<false>(nullptr, token); }
+
+bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token) {
 #if defined(PELIMAR_USE_SSE2)
-    return ReadWordInChunks(words);
+    return ReadWordInChunks(words, token);
 #else
-    return Read<true>(&words);
+    return Read<true>(&words, token);
 #endif
 }
 
@@ -199,7 +210,7 @@ PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, s
 // and would force every step of a loop through memory. A comment is skipped where it opens;
 // only one left open at a line's end is carried to the next line.
 template <bool wordsOnly>
-std::optional<PascalToken> PascalTokenReader::Read(const WordSet* words) {
+bool PascalTokenReader::Read(const WordSet* words, PascalToken& token) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
         NoteLineStart();
@@ -219,7 +230,8 @@ std::optional<PascalToken> PascalTokenReader::Read(const WordSet* words) {
                 while (at < size && IsWordCharacter(data[at])) ++at;
                 if (wordsOnly && !words->Contains(text.substr(start, at - start))) continue;
                 at_ = at;
-                return PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
+                token = PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
+                return true;
             }
             const Passed comment = PassComment(text, c, at);
             if (comment == Passed::LineDone) break;
@@ -240,12 +252,13 @@ std::optional<PascalToken> PascalTokenReader::Read(const WordSet* words) {
                 continue;
             }
             at_ = at;
-            return PascalToken{kind, text.substr(start, at - start), line_, depth_};
+            token = PascalToken{kind, text.substr(start, at - start), line_, depth_};
+            return true;
         }
     }
     NoteLineStart();
     at_ = 0;
-    return std::nullopt;
+    return false;
 }
 
 #if defined(PELIMAR_USE_SSE2)
@@ -363,7 +376,7 @@ void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t st
         while (at < text.size() && IsWordCharacter(text[at])) ++at;
 }
 
-std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(const WordSet& set) {
+bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token) {
     std::size_t at = at_;
     for (; line_ < lines_.size(); ++line_, at = 0) {
         NoteLineStart();
@@ -377,7 +390,8 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(const WordSet& se
             const ChunkMasks masks = Classify(data, at, size);
             if (const auto word = words.Find(masks, data, at, set)) {
                 at_ = word->second;
-                return PascalToken{TokenKind::Word, text.substr(word->first, word->second - word->first), line_, depth_};
+                token = PascalToken{TokenKind::Word, text.substr(word->first, word->second - word->first), line_, depth_};
+                return true;
             }
             if (masks.special == 0) {
                 words.Advance(masks, true);
@@ -391,7 +405,7 @@ std::optional<PascalToken> PascalTokenReader::ReadWordInChunks(const WordSet& se
     }
     NoteLineStart();
     at_ = 0;
-    return std::nullopt;
+    return false;
 }
 
 #endif

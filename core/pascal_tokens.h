@@ -28,10 +28,10 @@ enum class TokenKind {
 };
 
 struct PascalToken {
-    TokenKind kind;
-    std::string_view text;  // a view into the line it was read from
-    std::size_t line;       // index of that line
-    std::uint32_t depth;    // conditional regions around it: 0 when every build sees it
+    TokenKind kind = TokenKind::Symbol;
+    std::string_view text;   // a view into the line it was read from
+    std::size_t line = 0;    // index of that line
+    std::uint32_t depth = 0;  // conditional regions around it: 0 when every build sees it
 };
 
 // What holds where a line begins.
@@ -96,15 +96,19 @@ public:
     // The next word of `words`, passing over every other token: quicker where only some
     // reserved words matter. `&begin` is never one of them.
     std::optional<PascalToken> NextWord(const WordSet& words);
+    // The same, into `token`: false at the end. A loop over a large source reads faster this
+    // way, with no token copied on each step.
+    bool Next(PascalToken& token);
+    bool NextWord(const WordSet& words, PascalToken& token);
 
 private:
     enum class Open : unsigned char { None, Brace, ParenStar, String };
     enum class Passed { Nothing, Over, LineDone };
 
     template <bool wordsOnly>
-    std::optional<PascalToken> Read(const WordSet* words);
+    bool Read(const WordSet* words, PascalToken& token);
     // NextWord sixteen bytes at a time, where the processor can classify them at once.
-    std::optional<PascalToken> ReadWordInChunks(const WordSet& words);
+    bool ReadWordInChunks(const WordSet& words, PascalToken& token);
     void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
     void NoteLineStart() {
