@@ -130,6 +130,11 @@ ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
                 closed = open.back();
                 open.pop_back();
             }
+            // Most ends are followed by ";" at once: no "." and no word, so the search goes on.
+            if (reader.At(';')) {
+                more = reader.NextWord(blockWords, token);
+                continue;
+            }
             more = reader.Next(token);
             if (more && IsSymbol(token, '.')) {
                 if (end.depth == 0) {

@@ -34,6 +34,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Where a string literal whose opening apostrophe lies before `at` ends: past its closing
 // apostrophe ('' inside it is one apostrophe), or at the end of the line's text.
 std::size_t PastLiteral(const char* data, std::size_t size, std::size_t at) {
+    // Most literals are short: a few bytes are looked at before the library's search is called.
+    for (const std::size_t near = std::min(size, at + 8); at < near; ++at) {
+        if (data[at] != '\'') continue;
+        if (at + 1 >= size || data[at + 1] != '\'') return at + 1;
+        ++at;
+    }
     for (;;) {
         const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
         if (quote == nullptr) return size;

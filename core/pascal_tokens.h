@@ -100,6 +100,11 @@ public:
     // way, with no token copied on each step.
     bool Next(PascalToken& token);
     bool NextWord(const WordSet& words, PascalToken& token);
+    // Whether the byte right at the reader's position is `symbol`, outside any comment or string:
+    // the next token is then that symbol, found without reading it.
+    bool At(char symbol) const {
+        return open_ == Open::None && line_ < lines_.size() && at_ < lines_[line_].size() && lines_[line_][at_] == symbol;
+    }
 
 private:
     enum class Open : unsigned char { None, Brace, ParenStar, String };

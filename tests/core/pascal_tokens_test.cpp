@@ -46,6 +46,9 @@ TEST(PascalTokens, ReadsWordsNumbersStringsAndSymbols) {
         {"empty strings and control characters", "''#13'a'", {"0:S:''", "0:N:#13", "0:S:'a'"}},
         {"an unterminated string ends with its line", "'begin end.\r\nend", {"0:S:'begin end.", "1:W:end"}},
         {"a string ending in a doubled apostrophe", "'a''", {"0:S:'a''"}},
+        // Short literals are scanned byte by byte, longer ones searched: each side of the switch.
+        {"literals around eight bytes long", "'abcdefg' 'abcdefgh' x", {"0:S:'abcdefg'", "0:S:'abcdefgh'", "0:W:x"}},
+        {"a doubled apostrophe across the switch", "'abcdef''gh' 'abcdefg''h' y", {"0:S:'abcdef''gh'", "0:S:'abcdefg''h'", "0:W:y"}},
     };
     for (const auto& c : cases) EXPECT_EQ(TokensOf(c.source), c.tokens) << c.why;
 }
