@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
                 twoN / n, marked2N / markedN, dense2N / denseN);
 
     const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
-    CompareCli("200,000 lines   ", cli, usual, dir, 15);
-    CompareCli("200,000 routines", cli, dense, dir, 15);
+    CompareCli("200,000 lines   ", cli, usual, dir, 31);
+    CompareCli("200,000 routines", cli, dense, dir, 31);
     CompareDryRun(cli, "200,000-line project", usual, dir, runs);
     CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 
