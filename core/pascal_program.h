@@ -20,6 +20,7 @@ struct UnitName {
     std::size_t line;    // where the name starts
     std::uint32_t depth;  // conditional regions around it
     bool firstOnLine;    // no token stands ahead of it on its line
+    bool operator==(const UnitName&) const = default;
 };
 
 struct UsesClause {
@@ -29,6 +30,7 @@ struct UsesClause {
     bool closed = false;     // a `;` ends the clause...
     std::size_t endLine = 0;  // ...on this line
     std::vector<UnitName> units;  // each entry's unit, in order; an entry that names no unit is left out
+    bool operator==(const UsesClause&) const = default;
 };
 
 struct MainBlock {
@@ -42,6 +44,7 @@ struct MainBlock {
     std::size_t beginLine = 0;
     std::uint32_t beginDepth = 0;
     std::size_t endLine = 0;
+    bool operator==(const MainBlock&) const = default;
 };
 
 struct ProgramReading {
@@ -53,6 +56,7 @@ struct ProgramReading {
 
     // Whether line `i` begins and ends outside any comment or multi-line string.
     bool StandsAlone(std::size_t i) const { return !lineStarts.At(i).open && !lineStarts.At(i + 1).open; }
+    bool operator==(const ProgramReading&) const = default;
 };
 
 // The program ends at the first `end` followed by `.` outside any conditional region; its main
@@ -60,6 +64,11 @@ struct ProgramReading {
 // `begin`, `case`, `try` or `asm` opened and no `end` closed yet (an `end` with none open closes
 // nothing). Routines ahead of the main block and text after the
 // end never take part. The uses clause is the one the first word `uses` opens, up to its `;`.
+// A large source is read in two stretches at once (where the build has threads), with the same
+// result.
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines);
+// The same, read in two stretches split at line `split` (in one where that cannot give the same
+// result, or `split` leaves a stretch empty): for testing that it is the same.
+ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, std::size_t split);
 
 }  // namespace pelimar

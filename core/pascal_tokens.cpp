@@ -128,6 +128,11 @@ void LineStarts::Add(std::size_t line, LineStart start) {
     starts_.push_back(start);
 }
 
+void LineStarts::Append(const LineStarts& later) {
+    lines_.insert(lines_.end(), later.lines_.begin(), later.lines_.end());
+    starts_.insert(starts_.end(), later.starts_.begin(), later.starts_.end());
+}
+
 bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
     switch (open_) {
         case Open::None:
@@ -218,7 +223,7 @@ PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, s
 template <bool wordsOnly>
 bool PascalTokenReader::Read(const WordSet* words, PascalToken& token) {
     std::size_t at = at_;
-    for (; line_ < lines_.size(); ++line_, at = 0) {
+    for (; line_ < end_; ++line_, at = 0) {
         NoteLineStart();
         const std::string_view text = lines_[line_];
         const char* const data = text.data();
@@ -384,7 +389,7 @@ void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t st
 
 bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token) {
     std::size_t at = at_;
-    for (; line_ < lines_.size(); ++line_, at = 0) {
+    for (; line_ < end_; ++line_, at = 0) {
         NoteLineStart();
         const std::string_view text = lines_[line_];
         const char* const data = text.data();

@@ -38,6 +38,7 @@ struct PascalToken {
 struct LineStart {
     bool open = false;       // inside a comment or multi-line string that an earlier line opened
     std::uint32_t depth = 0;  // conditional regions open
+    bool operator==(const LineStart&) const = default;
 };
 
 // What holds where each line begins. Only the lines that begin inside something are kept, as
@@ -47,6 +48,9 @@ public:
     // Line `line` (or the end, at the number of lines) and what holds where it begins.
     LineStart At(std::size_t line) const;
     void Add(std::size_t line, LineStart start);
+    // Those of lines that all follow these.
+    void Append(const LineStarts& later);
+    bool operator==(const LineStarts&) const = default;
 
 private:
     std::vector<std::size_t> lines_;  // in order
@@ -89,7 +93,11 @@ public:
     // notes what holds at the start of each line it enters, and once it has read everything,
     // what holds at the end: the start of line i + 1 says whether line i left something open.
     explicit PascalTokenReader(const std::vector<std::string_view>& lines, LineStarts* starts = nullptr)
-        : lines_(lines), starts_(starts) {}
+        : lines_(lines), starts_(starts), end_(lines.size()) {}
+    // Reads lines `first` up to `end` only, as if the source began at `first` outside every
+    // comment, string and region; tokens and notes keep the lines' own numbers.
+    PascalTokenReader(const std::vector<std::string_view>& lines, LineStarts* starts, std::size_t first, std::size_t end)
+        : lines_(lines), starts_(starts), end_(end), noted_(first), line_(first) {}
 
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
@@ -103,8 +111,10 @@ public:
     // Whether the byte right at the reader's position is `symbol`, outside any comment or string:
     // the next token is then that symbol, found without reading it.
     bool At(char symbol) const {
-        return open_ == Open::None && line_ < lines_.size() && at_ < lines_[line_].size() && lines_[line_][at_] == symbol;
+        return open_ == Open::None && line_ < end_ && at_ < lines_[line_].size() && lines_[line_][at_] == symbol;
     }
+    // Whether the reader's position lies outside every comment, string and region.
+    bool OutsideEverything() const { return open_ == Open::None && depth_ == 0; }
 
 private:
     enum class Open : unsigned char { None, Brace, ParenStar, String };
@@ -135,6 +145,7 @@ private:
 
     const std::vector<std::string_view>& lines_;
     LineStarts* starts_;
+    std::size_t end_;        // the lines read end here
     std::size_t noted_ = 0;  // the lines whose start has been noted
     std::size_t line_ = 0;
     std::size_t at_ = 0;

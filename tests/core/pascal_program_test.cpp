@@ -69,5 +69,33 @@ TEST(PascalProgram, KnowsWhereEachLineBeginsAndTheKindOfSource) {
     EXPECT_TRUE(program.StandsAlone(5));
 }
 
+
+// A large source is read in two stretches at once; split anywhere, the reading is the one of a
+// single stretch. The sources hold what a split can fall into: comments, multi-line strings and
+// regions over lines, a uses clause over lines, an end whose "." stands on a later line, the
+// first word or the uses word in the second stretch, the final end in the first.
+TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
+    const std::string_view sources[] = {
+        "program P;\r\n\r\nuses\r\n  Forms,\r\n  Main in 'Main.pas' {MainForm};\r\n\r\n{$R *.RES}\r\n\r\n"
+        "procedure A;\r\nbegin\r\n  Run;\r\nend;\r\n\r\nbegin\r\n  A;\r\n  Application.Run;\r\nend.\r\n",
+        "program P;\nuses\n  FastMM4,\n  {$IFDEF DEBUG}\n  Log,\n  {$ENDIF}\n  Forms;\n{ a comment\nover lines }\n"
+        "procedure A; begin if X then begin Run; end\nend;\nfunction B: string; begin Result := '''\n  end.\n  '''; end;\n"
+        "(* begin\n*)\nbegin\n  try\n    A;\n  finally\n    B;\n  end;\nend\n.\ntrailing begin end.\n",
+        "{ only a comment\nfor some lines\n}\nlibrary L;\nuses\n  A;\nbegin\nend.\n",
+        "{ only a comment\nfor some lines\n}\nlibrary L;\nbegin\nend.\n",
+        "// a comment\n// and another\nprogram P;\nprocedure A;\nbegin\nend;\n{$IFDEF X}\nbegin\nend.\n{$ENDIF}\n"
+        "uses Forms;\nbegin\ncase X of 1: ; end;\nasm\nend;\nend.\n",
+        "program P;\nbegin\nend.\nuses Forms;\nbegin end.\n",
+        "program P;\nbegin\nend.\nbegin\nend.\n",
+        "program P;\nuses\n  Forms\nbegin\n  Run\nend\n{x}\n.\n",
+    };
+    for (const std::string_view source : sources) {
+        const std::vector<std::string_view> lines = SplitLines(source);
+        const ProgramReading whole = ReadProgramSplitAt(lines, 0);
+        for (std::size_t split = 1; split < lines.size(); ++split)
+            EXPECT_TRUE(ReadProgramSplitAt(lines, split) == whole) << "split at line " << split << " of:\n" << source;
+    }
+}
+
 }  // namespace
 }  // namespace pelimar
