@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #if defined(PELIMAR_READ_IN_PARALLEL)
+#include <system_error>
 #include <thread>
 #endif
 
@@ -272,7 +273,12 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
         }
     };
 #if defined(PELIMAR_READ_IN_PARALLEL)
-    std::jthread beside(readLater);  // joined however this function is left
+    std::jthread beside;  // joined however this function is left
+    try {
+        beside = std::jthread(readLater);
+    } catch (const std::system_error&) {  // no thread to be had: read it here, first
+        readLater();
+    }
 #else
     readLater();
 #endif
@@ -285,7 +291,7 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
     Blocks blocks;
     const StretchEnd first = ReadBlockWords(reader, blockWords, token, more, &program.uses, blocks);
 #if defined(PELIMAR_READ_IN_PARALLEL)
-    beside.join();
+    if (beside.joinable()) beside.join();
 #endif
     if (failure) std::rethrow_exception(failure);
 
