@@ -216,7 +216,6 @@ MainBlock MainBlockOf(const Blocks& blocks) {
     return main;
 }
 
-
 // The block words that open or close a block, or open the uses clause.
 WordSet BlockWordSet() { return {"begin", "end", "try", "asm", "case", "uses"}; }
 
@@ -259,13 +258,12 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
     // change as they go must not share the processor's cache lines.
     const auto readLater = [&] {
         try {
-            const WordSet words = BlockWordSet();
             LineStarts starts;
             Blocks blocks;
             PascalTokenReader reader(lines, &starts, split, lines.size());
             PascalToken token;
-            const bool more = reader.NextWord(words, token);
-            second = ReadBlockWords(reader, words, token, more, nullptr, blocks);
+            const bool more = reader.NextWord(blockWords, token);
+            second = ReadBlockWords(reader, blockWords, token, more, nullptr, blocks);
             later = std::move(blocks);
             laterStarts = std::move(starts);
         } catch (...) {
@@ -321,4 +319,3 @@ ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, st
 }
 
 }  // namespace pelimar
-

@@ -4,7 +4,8 @@
 # failure before that line, not one byte printed: the program never ran. Such a start is tried
 # again, at most twice, and said on stderr; a program that printed anything keeps its status.
 set -uo pipefail
-wine64=/usr/lib/wine/wine64
+# shellcheck source=scripts/common.sh
+. "$(dirname "$0")/common.sh"
 printed=$(mktemp)
 trap 'rm -f "$printed"' EXIT
 for attempt in 1 2 3; do

@@ -3,11 +3,12 @@
 // the library, so these replace the library's whole archive members.
 //
 // Written against the libstdc++ of GCC 12 (mingw-w64 GCC 12.2, Debian 12): its names and
-// signatures of these internals, and its members vterminate.o, functexcept.o and eh_globals.o. Another release
-// may add a thrower to functexcept.o (the link then fails on a second definition) or change a
-// signature (ours is then an unused overload, and the library's member comes back unnoticed;
-// the build's map check in CMakeLists.txt stops that). Check the list against the new
-// library's bits/functexcept.h before raising the version below.
+// signatures of these internals, and its members vterminate.o, functexcept.o and eh_globals.o.
+// Another release may add a thrower to functexcept.o (the link then fails on a second
+// definition) or change a signature (ours is then an unused overload, and the library's member
+// comes back unnoticed; the build's map check, cmake/check_small_runtime.cmake, stops that).
+// Check the list against the new library's bits/functexcept.h and cxxabi.h before raising the
+// version below.
 
 #include <cstdlib>
 #include <cxxabi.h>

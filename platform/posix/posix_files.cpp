@@ -11,6 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "large_pages.h"
 #include "posix_handles.h"
 #include "posix_system.h"
 
@@ -109,10 +110,9 @@ std::optional<std::string> PosixSystem::ReadWholeFile(const std::string& path, s
 
 namespace {
 
-// Memory of our own, with all its pages in place before the read. Each page a process first
-// touches costs a fault (on a virtual machine, more than one), and for a large project those
-// faults cost more than everything else the rewrite does with the text; so the memory asks for
-// large pages (512 times fewer faults where the system gives them) and is populated at once.
+// Memory of our own, with all its pages in place before the read: for a large project, the
+// faults of pages first touched cost more than everything else the rewrite does with the text,
+// so the memory asks for large pages (large_pages.h) and is populated at once.
 class PopulatedBytes final : public FileBytes {
 public:
     // Owns `mapped` bytes at `mapping`; `data` within it is where the text goes.
@@ -134,8 +134,6 @@ private:
 
 // Below this a string costs less than setting up a mapping.
 constexpr off_t kPopulateFrom = 1 << 20;
-// The large page size of x86-64 and arm64 Linux; the text starts on such a boundary.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // `capacity` bytes of our own, large pages asked for and every page in place.
 std::unique_ptr<PopulatedBytes> MapPopulated(std::size_t capacity) {
@@ -147,9 +145,7 @@ std::unique_ptr<PopulatedBytes> MapPopulated(std::size_t capacity) {
     auto bytes = std::make_unique<PopulatedBytes>(mapping, mapped, data);
     // Advice only: without large pages (or without either call, on older kernels) the read
     // itself brings the pages in, as it would for a string.
-#ifdef MADV_HUGEPAGE
-    (void)madvise(data, capacity, MADV_HUGEPAGE);
-#endif
+    AskForLargePages(data, capacity);
 #ifdef MADV_POPULATE_WRITE
     (void)madvise(data, capacity, MADV_POPULATE_WRITE);
 #endif

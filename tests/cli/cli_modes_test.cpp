@@ -3,18 +3,13 @@
 #include <cstdlib>
 
 #include "cli_process.h"
+#include "removal_layouts.h"
 
 namespace {
 
 using namespace pelimar::cli_testing;
 
-const std::string kBom = "\xEF\xBB\xBF";
-
-std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end = "\r\n") {
-    std::string text;
-    for (std::string_view line : lines) (text += line) += end;
-    return text;
-}
+using pelimar::testing::Lines;
 
 // LF line ends, and the time stamps of the header and of the update program's first line masked.
 std::string Masked(const std::string& text) {
@@ -31,14 +26,6 @@ std::string Masked(const std::string& text) {
 std::string WithLf(std::string text) {
     std::erase(text, '\r');
     return text;
-}
-
-// The same text with every line ending CR LF (a leading byte-order mark stays first).
-std::string WithCrLf(std::string text) {
-    std::erase(text, '\r');
-    std::string crlf;
-    for (const std::string& line : LinesOf(text)) crlf += line + "\r\n";
-    return crlf;
 }
 
 class CliModesTest : public CliTest {
@@ -281,20 +268,7 @@ TEST_F(CliModesTest, CheckSaysWiredOrTheFirstDifference) {
 
 // Removing after a run gives back the project as it was, with CR LF line ends.
 TEST_F(CliModesTest, RemoveAfterARunGivesBackTheOriginal) {
-    const std::string usual = ReadGolden("usual/Sales.dpr");
-    const struct {
-        const char* layout;
-        std::string source;
-    } cases[] = {
-        {"usual", usual},
-        {"LF line ends", Lines({"program Sales;", "", "uses", "  Forms;", "", "{$R *.RES}", "", "begin", "  Run;", "end."}, "\n")},
-        {"byte-order mark", kBom + usual},
-        {"a procedure ahead", Lines({"program Sales;", "", "uses", "  Forms;", "", "{$R *.RES}", "", "procedure Log;", "begin",
-                                     "  Writeln('x');", "end;", "", "begin", "  Log;", "end."})},
-        {"uses naming Windows and SysUtils",
-         Lines({"program Sales;", "uses", "  Windows,", "  SysUtils,", "  Forms;", "{$R *.RES}", "", "begin", "end."})},
-    };
-    for (const auto& c : cases) {
+    for (const pelimar::testing::RemovalLayout& c : pelimar::testing::RemovalLayouts()) {
         Spill(dir / "Sales.dpr", c.source);
         RunOnce();
         ASSERT_NE(Slurp(dir / "Sales.dpr"), c.source) << c.layout;
@@ -304,8 +278,7 @@ TEST_F(CliModesTest, RemoveAfterARunGivesBackTheOriginal) {
                              "\n  " + (dir / "Update.res").string() + "\n")
             << c.layout;
         EXPECT_EQ(r.err, "") << c.layout;
-        const std::string bom = c.source.starts_with(kBom) ? kBom : "";
-        EXPECT_EQ(Slurp(dir / "Sales.dpr"), bom + WithCrLf(c.source.substr(bom.size()))) << c.layout;
+        EXPECT_EQ(Slurp(dir / "Sales.dpr"), pelimar::testing::WithCrLf(c.source)) << c.layout;
         EXPECT_TRUE(Slurp(dir / "Update.dpr").starts_with("{created ")) << c.layout;
     }
 }

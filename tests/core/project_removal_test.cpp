@@ -2,6 +2,7 @@
 
 #include "fake_system.h"
 #include "golden.h"
+#include "removal_layouts.h"
 #include "project_rewriter.h"
 #include "run_sequence.h"
 
@@ -23,34 +24,8 @@ RunRequest Request(std::string project = kProject, std::string updateName = "Upd
     return request;
 }
 
-std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end) {
-    std::string text;
-    for (std::string_view line : lines) (text += line) += end;
-    return text;
-}
-
-std::string WithCrLf(std::string_view text) {
-    std::string crlf;
-    for (std::string_view line : SplitLines(text)) (crlf += line) += "\r\n";
-    return crlf;
-}
-
 TEST(ProjectRemoval, RemovingAfterARunGivesBackTheProjectWithCrLfLineEnds) {
-    const std::string usual = ReadGolden("usual/Sales.dpr");
-    const struct {
-        const char* layout;
-        std::string source;
-    } cases[] = {
-        {"usual", usual},
-        {"LF line ends", Lines({"program Sales;", "", "uses", "  Forms;", "", "{$R *.RES}", "", "begin", "  Run;", "end."}, "\n")},
-        {"byte-order mark", "\xEF\xBB\xBF" + usual},
-        {"a procedure ahead", Lines({"program P;", "", "uses", "  Forms;", "", "{$R *.RES}", "", "procedure Log;", "begin",
-                                     "  Writeln('x');", "end;", "", "begin", "  Log;", "end."}, "\r\n")},
-        {"uses naming Windows and SysUtils", Lines({"program P;", "uses", "  Windows,", "  SysUtils,", "  Forms;", "{$R *.RES}",
-                                                    "", "begin", "end."}, "\r\n")},
-        {"uses naming Windows", Lines({"program P;", "uses", "  Windows, Forms;", "{$R *.RES}", "", "begin", "end."}, "\r\n")},
-    };
-    for (const auto& c : cases) {
+    for (const testing::RemovalLayout& c : testing::RemovalLayouts()) {
         SCOPED_TRACE(c.layout);
         FakeSystem system;
         system.files[kProject] = c.source;
@@ -61,8 +36,7 @@ TEST(ProjectRemoval, RemovingAfterARunGivesBackTheProjectWithCrLfLineEnds) {
         EXPECT_EQ(result.outcome, RemoveOutcome::Removed);
         EXPECT_EQ(result.text, "Removed from Sales.dpr");
         EXPECT_EQ(result.caption, "Results");
-        const std::string bom = c.source.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
-        EXPECT_TRUE(SameBytes(bom + WithCrLf(std::string_view(c.source).substr(bom.size())), system.files[kProject]));
+        EXPECT_TRUE(SameBytes(testing::WithCrLf(c.source), system.files[kProject]));
         EXPECT_EQ(result.leftFiles, (std::vector<std::string>{kDir + "Update.dpr", kDir + "Update.res"}));
     }
 }
