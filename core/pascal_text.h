@@ -8,6 +8,7 @@
 namespace pelimar {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // `value` ready to stand inside a Pascal string literal: each apostrophe doubled.
 std::string InLiteral(std::string_view value);

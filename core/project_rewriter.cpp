@@ -17,8 +17,6 @@ namespace pelimar {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 // Whether the line holds `anchor` and nothing else but blanks and tabs, in any letter case.
 bool IsBareAnchor(std::string_view line, std::string_view anchor) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -170,7 +168,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     bool hasNul = false;
     return SplitLinesFindingNul(text, hasNul);
 }
-
 
 bool IsInsertedLine(std::string_view line) {
     std::size_t first = 0;
@@ -338,7 +335,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     if (std::string why = CheckProgram(program, entries, places); !why.empty()) return out.Refuse(std::move(why));
     for (const UnitName& unit : program.uses.units) out.scopedUnits |= unit.name == "vcl.forms";
 
-    (out.header = "(* Lines beginning with {*} were inserted by Pelimar " + timeStamp + " *)") += kLineEnd;
+    (out.header = std::string(kHeaderStart) + timeStamp + " *)") += kLineEnd;
     out.variables = std::string("{*}VAR").append(kLineEnd)
                         .append("{*}  Fn : String;").append(kLineEnd)
                         .append("{*} TSI : TStartupInfo;").append(kLineEnd)

@@ -15,6 +15,8 @@
 namespace pelimar {
 
 inline constexpr std::string_view kHeaderMark = "(* Lines beginning";
+// The header a run writes: this, the time stamp and " *)".
+inline constexpr std::string_view kHeaderStart = "(* Lines beginning with {*} were inserted by Pelimar ";
 inline constexpr std::string_view kLineMarker = "{*}";
 
 // The file's lines: split at CR LF, lone CR and lone LF; a final line end adds no empty line.

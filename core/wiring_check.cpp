@@ -9,8 +9,6 @@ namespace pelimar {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kHeaderStart = "(* Lines beginning with {*} were inserted by Pelimar ";
 constexpr std::string_view kHeaderEnd = " *)";
 
 bool IsHeader(std::string_view line) { return line.starts_with(kHeaderStart) && line.ends_with(kHeaderEnd); }
