@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 rounds=${1:-15}
-display_number=92
+display_number=$((92 + ${PELIMAR_DISPLAY_OFFSET:-0}))
 build="$root/build/win64"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

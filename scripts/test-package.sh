@@ -8,7 +8,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
-display_number=93
+display_number=$((93 + ${PELIMAR_DISPLAY_OFFSET:-0}))
 counts_for package
 
 check() {

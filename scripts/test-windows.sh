@@ -12,7 +12,7 @@ if [ -z "${PELIMAR_TEST_WINDOWS_LOCKED:-}" ]; then
   mkdir -p "$root/build"
   PELIMAR_TEST_WINDOWS_LOCKED=1 exec flock -o "$root/build/.test-windows.lock" bash "$0" "$@"
 fi
-display_number=91
+display_number=$((91 + ${PELIMAR_DISPLAY_OFFSET:-0}))
 counts_for windows
 
 "$root/scripts/install-deps.sh" || { failed=1; finish; }
