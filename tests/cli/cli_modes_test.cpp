@@ -283,6 +283,20 @@ TEST_F(CliModesTest, RemoveAfterARunGivesBackTheOriginal) {
     }
 }
 
+TEST_F(CliModesTest, RemoveNamesOnlyTheUpdateProgramsFilesThatStillExist) {
+    RunOnce();
+    fs::remove(dir / "Update.res");
+    const Result one = Run({"--remove", "--dry-run", "--project", "Sales.dpr"});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(one.out.ends_with("\nThe update program's files would stay where they are:\n  " + (dir / "Update.dpr").string() + "\n"))
+        << one.out;
+
+    fs::remove(dir / "Update.dpr");
+    const Result none = Run({"--remove", "--project", "Sales.dpr"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "Removed from Sales.dpr\n");
+}
+
 TEST_F(CliModesTest, RemoveOfNothingOrThatFailsChangesNothing) {
     const auto before = SnapshotWithTimes(dir);
     const Result nothing = Run({"--remove", "--project", "Sales.dpr"});

@@ -233,6 +233,38 @@ TEST_F(CliTest, LocalDirectoryIsRefusedAsUnreachableFromWindows) {
     }
 }
 
+// Linux cannot know the code page the compiler reads an 8-bit source in: a non-ASCII name goes
+// only into a UTF-8 source, in every mode.
+TEST_F(CliTest, NonAsciiNameIsRefusedForASourceWithoutAByteOrderMark) {
+    const std::string cafe = "\\\\srv\\caf\xC3\xA9";
+    const std::string ventes = "Ventes\xC3\xA9.dpr";
+    Spill(dir / ventes, ReadGolden("usual/Sales.dpr"));
+    const struct {
+        std::vector<std::string> args;
+        std::string what;
+    } cases[] = {
+        {{"--project", "Sales.dpr", "--net-dir", cafe}, "Could not modify Sales.dpr"},
+        {{"--project", "Sales.dpr", "--net-dir", cafe, "--dry-run"}, "Could not modify Sales.dpr"},
+        {{"--project", "Sales.dpr", "--net-dir", cafe, "--check"}, "Could not check Sales.dpr"},
+        {{"--project", ventes, "--net-dir", kNet}, "Could not modify " + ventes},
+    };
+    const auto before = Snapshot();
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args[1] << " " << c.args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.what +
+                             "\na name holds non-ASCII characters and the source has no UTF-8 byte-order mark: "
+                             "Linux cannot know the Windows code page the compiler reads it in\n");
+        EXPECT_EQ(Snapshot(), before) << c.args[1] << " " << c.args.back();
+    }
+
+    Spill(dir / "Sales.dpr", "\xEF\xBB\xBF" + ReadGolden("usual/Sales.dpr"));
+    const Result r = Run({"--project", "Sales.dpr", "--net-dir", cafe});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(Slurp(dir / "Sales.dpr").find("\r\n{*}  IF FileAge('" + cafe + "\\Sales.exe') > "), std::string::npos);
+}
+
 // The help names every option of the usage line, every exit code, and an example.
 TEST_F(CliTest, HelpSaysWhatEachOptionAndExitCodeMeans) {
     const Result r = Run({"--help"});

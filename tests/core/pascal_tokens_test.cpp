@@ -89,6 +89,8 @@ TEST(PascalTokens, MultiLineStringsAreOneToken) {
         {"a longer run does not close three", "'''\n''''' a\n''' b", {"0:S:'''", "2:W:b"}},
         {"a run not first on its line does not close", "'''\nx '''\n'''c", {"0:S:'''", "2:W:c"}},
         {"an even run is an ordinary literal", "''''\nend", {"0:S:''''", "1:W:end"}},
+        {"a lone apostrophe ending the line is an unterminated literal", "const Broken = '\r\nend.",
+         {"0:W:const", "0:W:Broken", "0:Y:=", "0:S:'", "1:W:end", "1:Y:."}},
         {"a run followed by a blank is an ordinary literal", "''' \nend", {"0:S:''' ", "1:W:end"}},
         {"three apostrophes inside a literal open nothing", "'a'''\nend", {"0:S:'a'''", "1:W:end"}},
         {"comment markers inside", "'''\n{ (* //\n'''z", {"0:S:'''", "2:W:z"}},

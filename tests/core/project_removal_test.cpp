@@ -55,6 +55,29 @@ TEST(ProjectRemoval, NamesTheUpdateProgramsFilesThatStay) {
     EXPECT_EQ(system.files.count(kDir + "Fetch.res"), 1u);
 }
 
+TEST(ProjectRemoval, NamesOnlyTheUpdateProgramsFilesThatStillExist) {
+    const struct {
+        const char* deleted;
+        std::vector<std::string> deletedFiles;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"both", {"Update.dpr", "Update.res"}, {}},
+        {"the source", {"Update.dpr"}, {kDir + "Update.res"}},
+        {"the resource file", {"Update.res"}, {kDir + "Update.dpr"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        FakeSystem system;
+        system.files[kProject] = ReadGolden("usual/Sales.dpr");
+        Job job(system);
+        ASSERT_EQ(job.Run(Request()).outcome, RunOutcome::Done);
+        for (const std::string& file : c.deletedFiles) ASSERT_EQ(system.files.erase(kDir + file), 1u);
+        const RemoveResult result = job.Remove(Request());
+        EXPECT_EQ(result.outcome, RemoveOutcome::Removed);
+        EXPECT_EQ(result.leftFiles, c.left);
+    }
+}
+
 TEST(ProjectRemoval, AProjectWithoutInsertionIsLeftAlone) {
     FakeSystem system;
     system.files[kProject] = ReadGolden("usual/Sales.dpr");

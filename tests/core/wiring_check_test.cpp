@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,15 @@ std::string WithLf(std::string text) {
     return text;
 }
 
+// The text without its last `count` lines, as when a copy or a save was cut short.
+std::string WithoutLastLines(const std::string& text, std::size_t count) {
+    std::vector<std::string_view> lines = SplitLines(text);
+    lines.resize(lines.size() - std::min(count, lines.size()));
+    std::string kept;
+    for (std::string_view line : lines) (kept += line) += "\r\n";
+    return kept;
+}
+
 TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
     const std::string usual = ReadGolden("usual/Sales.dpr");
     const struct {
@@ -96,6 +106,12 @@ TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
          WiringOutcome::NotWired, "line 28 of Update.dpr is not what a run would write",
          {"  found:          Application.MessageBox('Could not copy Sales.exe from the server.','Oops!', mb_OK);",
           "  expected:       Application.MessageBox('Could not copy Sales.exe from the server.','Error!', mb_OK);"}},
+        {"update program cut short", [](FakeSystem& s) { s.files[kUpdate] = WithoutLastLines(s.files[kUpdate], 2); },
+         Wiring(), WiringOutcome::NotWired, "line 30 of Update.dpr is not what a run would write",
+         {"  found:    (the end of the file)", "  expected:   Application.Run;"}},
+        {"update program cut to its first line", [](FakeSystem& s) { s.files[kUpdate] = WithoutLastLines(s.files[kUpdate], 30); },
+         Wiring(), WiringOutcome::NotWired, "line 2 of Update.dpr is not what a run would write",
+         {"  found:    (the end of the file)", "  expected: program Update;"}},
         {"the safe update program asked for", [](FakeSystem&) {},
          [] { RunRequest r = Wiring(); r.safeUpdate = true; return r; }(), WiringOutcome::NotWired,
          "line 9 of Update.dpr is not what a run would write", {}},
@@ -119,6 +135,24 @@ TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
         }
         EXPECT_EQ(system.files, files) << "nothing is written";
         EXPECT_TRUE(system.launches.empty()) << "nothing is started";
+    }
+}
+
+// A header whose comment was cut short is no header a run writes. Only the outcome is pinned:
+// how such a source is described may change.
+TEST(WiringCheck, AHeaderCutShortIsNotWired) {
+    for (const std::string_view cut : {" *)", "*)", ")"}) {
+        SCOPED_TRACE(cut);
+        FakeSystem system = WiredMachine();
+        std::string& project = system.files[kProject];
+        const std::size_t end = project.find("\r\n");
+        ASSERT_EQ(project.substr(end - cut.size(), cut.size()), cut);
+        project.erase(end - cut.size(), cut.size());
+        const auto files = system.files;
+        const WiringCheck check = CheckWiring(Wiring(), system);
+        EXPECT_EQ(check.outcome, WiringOutcome::NotWired);
+        EXPECT_FALSE(check.text.empty());
+        EXPECT_EQ(system.files, files) << "nothing is written";
     }
 }
 
