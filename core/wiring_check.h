@@ -19,6 +19,7 @@ struct WiringCheck {
     std::string text;               // NotWired: the first difference; Failed: "Could not check …"
     std::vector<std::string> detail;  // NotWired: the two lines that differ, when that is the difference
     std::string reason;             // Failed: why, in one line
+    std::string note;               // a kept resource file that asks for no asInvoker, whatever the outcome (RunResult)
 };
 
 // Compares what `request` would write (its compile choices aside) with the files on `system`.
