@@ -7,6 +7,7 @@
 #include "cli_options.h"
 #include "native_system.h"
 #include "recording_system.h"
+#include "update_program.h"
 #include "wiring_check.h"
 
 namespace {
@@ -48,6 +49,7 @@ int Failed(const std::string& what, const std::string& why) {
 // Results go to standard output (`done`, or the "Results" text when that is empty); errors,
 // their reasons and notes to standard error.
 int Present(const pelimar::RunResult& result, const std::string& done = "") {
+    if (!result.resourceNote.empty()) Note(result.resourceNote);
     for (const std::string& note : result.notes) Note(note);
     switch (result.outcome) {
         case pelimar::RunOutcome::Done:
@@ -77,6 +79,7 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
 #endif
     if (command.action == pelimar::CliAction::Check) {
         const pelimar::WiringCheck check = pelimar::CheckWiring(request, system);
+        if (!check.note.empty()) Note(check.note);
         switch (check.outcome) {
             case pelimar::WiringOutcome::Wired:
                 Say(stdout, "wired");
@@ -95,7 +98,8 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
     const pelimar::RunResult result = job.Run(request);
     if (!command.dryRun) return Present(result);
     const pelimar::JobFields& fields = job.Fields();
-    return Present(result, pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir));
+    return Present(result, pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir,
+                                                  {pelimar::UpdateResourcePath(fields)}));
 }
 
 int Remove(const CliCommand& command, pelimar::SystemServices& system) {

@@ -1,5 +1,6 @@
 #pragma once
-// Letter case of the ASCII letters only: in 8-bit text of any code page the other bytes keep theirs.
+// ASCII in 8-bit text of any code page: the letter case of the ASCII letters only (the other
+// bytes keep theirs), and whether a text holds anything beyond ASCII.
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ constexpr bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+inline bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
 

@@ -399,10 +399,6 @@ bool NamesAProgram(std::string_view projectFile) {
     return at != std::string::npos && at > 0;
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource) {
@@ -446,7 +442,7 @@ StepResult WriteProject(const PreparedProject& project, const JobFields& fields,
     std::string error;
     if (!system.WritePiecesAtomically(fields.ProjectDir + fields.ProjectFile, project.Pieces(), error))
         return StepResult::Failed(fields.ProjectFile + ": " + error);
-    StepResult result{true, {}, {}};
+    StepResult result{true, {}, {}, {}};
     if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
     return result;
 }

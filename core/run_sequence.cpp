@@ -1,6 +1,7 @@
 #include "run_sequence.h"
 
 #include "network_derivation.h"
+#include "pascal_text.h"
 #include "project_rewriter.h"
 #include "update_name.h"
 #include "update_program.h"
@@ -96,7 +97,10 @@ RunResult Job::Run(const RunRequest& request) {
 
     const UpdateProgramKind kind = request.safeUpdate ? UpdateProgramKind::Safe : UpdateProgramKind::Default;
     const UnitNames units = prepared.scopedUnits ? UnitNames::Scoped : UnitNames::Plain;
-    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind, units, request.compiler);
+    // A UTF-8 project gets a UTF-8 update program, which names the same non-ASCII paths.
+    const bool utf8 = prepared.state == PreparedProject::State::Ready && prepared.Source().starts_with(kUtf8Bom);
+    StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind, units, request.compiler,
+                                            utf8 ? SourceText::Utf8 : SourceText::Ansi);
     noteCompiler(update, CompileChoice::UpdateProgram);
     if (!update.ok)
         return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes,
@@ -104,15 +108,19 @@ RunResult Job::Run(const RunRequest& request) {
 
     StepResult project = WriteProject(prepared, fields_, request.compileProject, system_, request.compiler);
     noteCompiler(project, CompileChoice::Project);
-    if (!project.ok)
-        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project), notes,
-                          notStarted);
+    if (!project.ok) {
+        RunResult failed = StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project),
+                                      notes, notStarted);
+        failed.resourceNote = std::move(update.note);
+        return failed;
+    }
 
     RunResult result;
     result.text = ResultsText(fields_, request.compileProject, request.compileUpdate);
     result.caption = "Results";
     result.notes = std::move(notes);
     result.notStarted = std::move(notStarted);
+    result.resourceNote = std::move(update.note);
     return result;
 }
 

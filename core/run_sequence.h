@@ -42,6 +42,9 @@ struct RunResult {
     std::string reason;              // a failed step: why, in one line
     std::vector<std::string> notes;  // what went wrong without failing the run (a compiler not started)
     std::vector<CompileChoice> notStarted;  // the choice each note is about, in the order of `notes`
+    // The update program's resource file was kept and asks for no asInvoker: why the update
+    // program may not start, and what to do (update_manifest.h).
+    std::string resourceNote;
 };
 
 enum class RemoveOutcome { EmptyInput, Removed, NothingInserted, Failed };

@@ -1,7 +1,9 @@
 #include "update_program.h"
 
+#include "ascii.h"
 #include "pascal_text.h"
 #include "safe_update_program.h"
+#include "update_manifest.h"
 #include "update_name.h"
 #include "update_program_lines.h"
 
@@ -50,20 +52,14 @@ std::string UpdateResourcePath(const JobFields& fields) {
     return program.substr(0, program.size() - 4) + ".res";
 }
 
-std::string_view EmptyResourceFile() {
-    // DataSize 0, HeaderSize 32, type and name as the ordinal 0, then DataVersion, MemoryFlags,
-    // LanguageId, Version and Characteristics all 0.
-    static constexpr char kHeader[32] = {0, 0, 0, 0, 32, 0, 0, 0, '\xFF', '\xFF', 0, 0, '\xFF', '\xFF', 0, 0};
-    return {kHeader, sizeof kHeader};
-}
-
 bool IsWrittenByPelimar(std::string_view text) {
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
     const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
     return firstLine.starts_with("{created ") && firstLine.ends_with(" by Pelimar}");
 }
 
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind,
-                               UnitNames units, std::string_view compiler) {
+                               UnitNames units, std::string_view compiler, SourceText encoding) {
     if (const std::optional<std::string> problem = UpdateNameProblem(fields.UpdateName)) return StepResult::Failed(*problem);
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
@@ -79,15 +75,23 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
     }
     const std::string timeStamp = system.TimeStamp();
     if (!FitsOnOneLine(timeStamp)) return StepResult::Failed("the time stamp holds a line break or a NUL byte");
-    const std::string text = kind == UpdateProgramKind::Safe ? SafeUpdateProgramText(fields.UpdateName, fields, timeStamp, units)
-                                                             : UpdateProgramText(fields.UpdateName, fields, timeStamp, units);
+    std::string text = kind == UpdateProgramKind::Safe ? SafeUpdateProgramText(fields.UpdateName, fields, timeStamp, units)
+                                                       : UpdateProgramText(fields.UpdateName, fields, timeStamp, units);
+    // The values are the only text beyond ASCII.
+    if (encoding == SourceText::Utf8 && !IsAscii(text)) text = std::string(kUtf8Bom) + system.AnsiToUtf8(text);
     if (!system.WriteFileAtomically(path, text, error)) return StepResult::Failed(fileName + ": " + error);
-    // "{$R *.RES}" cannot compile without it. An existing one may hold the developer's icon or
-    // version information, so it stays.
+    // "{$R *.RES}" cannot compile without it. One that is not Pelimar's may hold the developer's
+    // icon or version information, so it stays.
     const std::string resources = UpdateResourcePath(fields);
-    if (!system.PathExists(resources) && !system.WriteFileAtomically(resources, EmptyResourceFile(), error))
-        return StepResult::Failed(resources.substr(fields.ProjectDir.size()) + ": " + error);
-    StepResult result{true, {}, {}};
+    const std::string resourceName = resources.substr(fields.ProjectDir.size());
+    const bool exists = system.PathExists(resources);
+    std::string readError;
+    const std::optional<std::string> existing = exists ? system.ReadWholeFile(resources, readError) : std::nullopt;
+    const ResourceFileChoice choice =
+        ChooseResourceFile(exists, existing, readError, resourceName, fileName.substr(0, fileName.size() - 4) + ".exe");
+    if (choice.write && !system.WriteFileAtomically(resources, UpdateProgramResourceFile(), error))
+        return StepResult::Failed(resourceName + ": " + error);
+    StepResult result{true, {}, {}, choice.note};
     if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
     return result;
 }

@@ -19,6 +19,13 @@ bool SameProjectLine(std::string_view a, std::string_view b) { return a == b || 
 // Two update program lines that differ at most in the first line's time stamp.
 bool SameUpdateLine(std::string_view a, std::string_view b) { return a == b || (IsWrittenByPelimar(a) && IsWrittenByPelimar(b)); }
 
+WiringCheck NotWired(std::string text) {
+    WiringCheck check;
+    check.outcome = WiringOutcome::NotWired;
+    check.text = std::move(text);
+    return check;
+}
+
 std::string Shown(const std::vector<std::string_view>& lines, std::size_t at) {
     return at < lines.size() ? std::string(lines[at]) : std::string("(the end of the file)");
 }
@@ -26,7 +33,12 @@ std::string Shown(const std::vector<std::string_view>& lines, std::size_t at) {
 // The first line where `found` is not `expected`: "line N of NAME …" and the two lines.
 std::optional<WiringCheck> FirstDifference(const std::string& name, std::string_view found, std::string_view expected,
                                            bool (*same)(std::string_view, std::string_view)) {
-    if (found.starts_with(kUtf8Bom) && expected.starts_with(kUtf8Bom)) {
+    // Without it, Delphi reads a UTF-8 text in the ANSI code page: a difference no line shows.
+    const bool marked = expected.starts_with(kUtf8Bom);
+    if (found.starts_with(kUtf8Bom) != marked)
+        return NotWired(name + (marked ? " has no UTF-8 byte-order mark, which a run would write"
+                                       : " begins with a UTF-8 byte-order mark, which a run would not write"));
+    if (marked) {
         found.remove_prefix(kUtf8Bom.size());
         expected.remove_prefix(kUtf8Bom.size());
     }
@@ -78,13 +90,6 @@ WiredValues WiredFor(std::string_view text) {
     return values;
 }
 
-WiringCheck NotWired(std::string text) {
-    WiringCheck check;
-    check.outcome = WiringOutcome::NotWired;
-    check.text = std::move(text);
-    return check;
-}
-
 WiringCheck CouldNotCheck(const std::string& name, std::string reason) {
     WiringCheck check;
     check.outcome = WiringOutcome::Failed;
@@ -107,21 +112,15 @@ std::optional<WiringCheck> ProjectDifference(const JobFields& fields, std::strin
     return difference;
 }
 
-}  // namespace
-
-WiringCheck CheckWiring(const RunRequest& request, SystemServices& system) {
-    RecordingSystem recorder(system);
-    Job job(recorder);
-    RunRequest probe = request;
-    probe.compileProject = probe.compileUpdate = false;
-    const RunResult run = job.Run(probe);
+// What `run`, made on `recorder`, would write compared with the files on `system`.
+WiringCheck Compared(const RunRequest& request, SystemServices& system, RecordingSystem& recorder,
+                     const JobFields& fields, const RunResult& run) {
     if (run.outcome == RunOutcome::EmptyInput) {
         WiringCheck check;
         check.outcome = WiringOutcome::EmptyInput;
         check.focus = run.focus;
         return check;
     }
-    const JobFields& fields = job.Fields();
     const std::string projectPath = fields.ProjectDir + fields.ProjectFile;
 
     // A run that stopped at the update program never planned the project: plan it here.
@@ -148,7 +147,27 @@ WiringCheck CheckWiring(const RunRequest& request, SystemServices& system) {
     if (expectedUpdate == nullptr) return CouldNotCheck(updateFile, run.reason);
     if (std::optional<WiringCheck> difference = FirstDifference(updateFile, *update, expectedUpdate->content, SameUpdateLine))
         return *difference;
+    // A run writes the resource file only where there is none or an earlier version's.
+    const std::string resourcePath = UpdateResourcePath(fields);
+    if (const RecordingSystem::Write* resources = recorder.WriteTo(resourcePath)) {
+        const std::string resourceFile = resourcePath.substr(fields.ProjectDir.size());
+        if (!resources->before) return NotWired(resourceFile + " is missing");
+        return NotWired(resourceFile + " is the empty one an earlier Pelimar wrote: run again to add the manifest");
+    }
     return {};
+}
+
+}  // namespace
+
+WiringCheck CheckWiring(const RunRequest& request, SystemServices& system) {
+    RecordingSystem recorder(system);
+    Job job(recorder);
+    RunRequest probe = request;
+    probe.compileProject = probe.compileUpdate = false;
+    const RunResult run = job.Run(probe);
+    WiringCheck check = Compared(request, system, recorder, job.Fields(), run);
+    check.note = run.resourceNote;
+    return check;
 }
 
 }  // namespace pelimar

@@ -19,13 +19,15 @@ struct WiringCheck {
     std::string text;               // NotWired: the first difference; Failed: "Could not check …"
     std::vector<std::string> detail;  // NotWired: the two lines that differ, when that is the difference
     std::string reason;             // Failed: why, in one line
+    std::string note;               // a kept resource file that asks for no asInvoker, whatever the outcome (RunResult)
 };
 
 // Compares what `request` would write (its compile choices aside) with the files on `system`.
 // The project comes first: not wired at all, wired for another network directory or update
-// name, or another difference; then the update program: missing, not written by Pelimar, or
-// different. Lines are compared as the rewriter reads them, so line-end style alone is no
-// difference.
+// name, or another difference; then the update program: missing, not written by Pelimar, a
+// byte-order mark that a run would write or not, or different; then its resource file, which a
+// run would write: missing, or the empty one of an earlier version. Lines are compared as the
+// rewriter reads them, so line-end style alone is no difference.
 WiringCheck CheckWiring(const RunRequest& request, SystemServices& system);
 
 }  // namespace pelimar

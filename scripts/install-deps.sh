@@ -10,6 +10,7 @@ cli=(cmake ninja-build g++)
 tests=(
   "${start[@]}" g++ googletest libgtest-dev
   g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 libxml2-utils
   xvfb x11-utils imagemagick
   fp-compiler fpc-source-3.2.2 fp-utils-3.2.2
   clang libclang-rt-14-dev

@@ -116,4 +116,5 @@ check "a full run rewrites Sales.dpr as expected" same_but_first_line "$root/tes
   "$project/Sales.dpr" "(* Lines beginning with {*} were inserted by Pelimar " " *)"
 check "a full run writes Update.dpr as expected" same_but_first_line "$root/tests/golden/usual/Update.expected.dpr" \
   "$project/Update.dpr" "{created " " by Pelimar}"
+check "a full run writes Update.res with the manifest" cmp "$root/tests/golden/usual/Update.expected.res" "$project/Update.res"
 finish

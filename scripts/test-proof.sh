@@ -32,6 +32,20 @@ rm -f "$build_log"
 cli=$root/build/win64/cli/pelimar-cli.exe
 [ -f "$cli" ] || setup_failed "scripts/build-windows.sh x86_64 made no $cli"
 
+# The UTF-8 update program is what the Linux pelimar-cli writes for a project with a byte-order mark.
+echo "-- pelimar-cli for Linux (build/native)"
+build_log=$(mktemp)
+if ! { cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build "$root/build/native" --target pelimar-cli; } >"$build_log" 2>&1; then
+  tail -40 "$build_log"
+  rm -f "$build_log"
+  setup_failed "the Linux pelimar-cli did not build"
+fi
+rm -f "$build_log"
+linux_cli=$root/build/native/cli/pelimar-cli
+command -v x86_64-w64-mingw32-windres >/dev/null ||
+  setup_failed "x86_64-w64-mingw32-windres, which reads the built programs' resources, is missing (binutils-mingw-w64-x86-64)"
+
 # A prefix of our own: waiting for "every program has ended" then means ours only.
 export WINEPREFIX=${PELIMAR_PROOF_WINEPREFIX:-$cache/wine-proof}
 export WINEDEBUG=-all
@@ -51,6 +65,8 @@ trap 'rm -rf "$PROOF_WORK"' EXIT
 PROOF_SOURCES=$root/tests/proof
 PROOF_UNITS=$units
 PROOF_CLI=$cli
+PROOF_LINUX_CLI=$linux_cli
+PROOF_GOLDEN_RES=$root/tests/golden/usual/Update.expected.res
 
 # shellcheck source=SCRIPTDIR/../tests/proof/proof-lib.sh
 source "$PROOF_SOURCES/proof-lib.sh"
@@ -60,11 +76,14 @@ source "$PROOF_SOURCES/scenarios.sh"
 source "$PROOF_SOURCES/safe_scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/update_name_scenarios.sh
 source "$PROOF_SOURCES/update_name_scenarios.sh"
+# shellcheck source=SCRIPTDIR/../tests/proof/manifest_scenarios.sh
+source "$PROOF_SOURCES/manifest_scenarios.sh"
 
 echo "-- scenarios"
 run_all_scenarios
 run_safe_scenarios
 run_update_name_scenarios
+run_manifest_scenarios
 passed=$scenarios_passed
 failed=$scenarios_failed
 finish

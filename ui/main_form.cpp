@@ -293,8 +293,9 @@ HWND TMainForm::ReasonControl(const RunResult& result) const {
 }
 
 // An input that is missing beeps and takes the focus; everything else is one plain message box,
-// then, once it is closed, why a step failed beside the box it concerns (which takes the focus)
-// and why a compiler did not start beside its check box.
+// then, once it is closed, why a step failed beside the box it concerns (which takes the focus),
+// why a compiler did not start beside its check box, and why a kept resource file may stop the
+// update program beside the update-name box.
 void TMainForm::Present(const RunResult& result) {
     if (Answered(result.focus, result.text, result.caption)) return;
     if (!result.reason.empty()) ShowReason(ReasonControl(result), result.reason);
@@ -305,6 +306,12 @@ void TMainForm::Present(const RunResult& result) {
     for (std::size_t i = 0; i < result.notes.size() && i < result.notStarted.size(); ++i) {
         if (notes.find(result.notes[i]) == std::string::npos) notes += (notes.empty() ? "" : "\r\n") + result.notes[i];
         projectNotStarted = projectNotStarted || result.notStarted[i] == CompileChoice::Project;
+    }
+    // The resource file's note joins them, first, on the update-name box: the check boxes lie
+    // just below it, where a second balloon would cover the first.
+    if (!result.resourceNote.empty()) {
+        balloons_.Show(UpdateEdit, result.resourceNote + (notes.empty() ? "" : "\r\n") + notes);
+        return;
     }
     if (!notes.empty()) balloons_.Show(projectNotStarted ? DPRCompile : UpdCompile, notes);
 }

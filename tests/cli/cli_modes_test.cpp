@@ -4,6 +4,7 @@
 
 #include "cli_process.h"
 #include "removal_layouts.h"
+#include "update_manifest.h"
 
 namespace {
 
@@ -89,7 +90,10 @@ TEST_F(CliModesTest, DryRunPrintsThePatchTheRunWouldApply) {
 
         // A new resource file is said, not patched in: it has no lines.
         const bool newResources = !fs::exists(dir / "Update.res") && !fs::exists(dir / "Fetch.res");
-        EXPECT_EQ(dry.out.find(".res: would be created, 32 bytes, not shown\n") != std::string::npos, newResources);
+        EXPECT_EQ(dry.out.find(".res: would be created, 1048 bytes, not shown: a manifest that asks for asInvoker\n") !=
+                      std::string::npos,
+                  newResources);
+        EXPECT_EQ(dry.out.find(".res: would stay as it is\n") != std::string::npos, !newResources);
         ASSERT_EQ(Run(Wire(c.options)).exitCode, 0);
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (entry.path().extension() == ".res") continue;
@@ -110,7 +114,7 @@ TEST_F(CliModesTest, DryRunShowsANewUpdateProgramInFullAndTheCompilersItWouldSta
     ASSERT_NE(updateAt, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n+program Update;\n+\n+uses\n+  Forms,\n"), std::string::npos);
     EXPECT_TRUE(r.out.ends_with("+end.\n"
-                                "Update.res: would be created, 32 bytes, not shown\n"
+                                "Update.res: would be created, 1048 bytes, not shown: a manifest that asks for asInvoker\n"
                                 "dcc32.exe: would be started on " + (dir / "Update").string() + " /Q/CC\n"
                                 "dcc32.exe: would be started on " + (dir / "Sales.exe").string() + " /Q\n"))
         << r.out;
@@ -244,6 +248,28 @@ TEST_F(CliModesTest, CheckSaysWiredOrTheFirstDifference) {
              RunOnce();
              Spill(dir / "Update.dpr", "program Update;\r\n");
          }, {}, 1, "", "not wired: Update.dpr exists and was not written by Pelimar\n"},
+        {"resources an earlier version wrote, empty", [this] {
+             RunOnce();
+             Spill(dir / "Update.res", std::string(pelimar::EmptyResourceFile()));
+         }, {}, 1, "", "not wired: Update.res is the empty one an earlier Pelimar wrote: run again to add the manifest\n"},
+        {"resources deleted", [this] {
+             RunOnce();
+             fs::remove(dir / "Update.res");
+         }, {}, 1, "", "not wired: Update.res is missing\n"},
+        {"the developer's resources, without a manifest", [this] {
+             Spill(dir / "Update.res", std::string(pelimar::EmptyResourceFile()) + "no resource file");
+             RunOnce();
+         }, {}, 0, "wired\n", "pelimar-cli: Update.res cannot be read as a resource file: Windows may take Update.exe for "
+                              "an installer, which the program cannot start without administrator rights; add a manifest "
+                              "asking for asInvoker to Update.res, or delete it and run again\n"},
+        {"a UTF-8 update program without its byte-order mark, as earlier versions wrote it", [this] {
+             Spill(dir / "Sales.dpr", "\xEF\xBB\xBF" + ReadGolden("usual/Sales.dpr"));
+             ASSERT_EQ(Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", "\\\\srv\\caf\xC3\xA9"}).exitCode, 0);
+             const std::string update = Slurp(dir / "Update.dpr");
+             ASSERT_TRUE(update.starts_with("\xEF\xBB\xBF{created "));
+             Spill(dir / "Update.dpr", update.substr(3));
+         }, {"--net-dir", "\\\\srv\\caf\xC3\xA9"}, 1, "",
+         "not wired: Update.dpr has no UTF-8 byte-order mark, which a run would write\n"},
         {"a source the rewriter refuses", [&] { Spill(dir / "Sales.dpr", bad); }, {}, 1, "",
          "Could not check Sales.dpr\nno line \"uses\"\n"},
         {"no project file", [this] { fs::remove(dir / "Sales.dpr"); }, {}, 1, "",
@@ -252,6 +278,7 @@ TEST_F(CliModesTest, CheckSaysWiredOrTheFirstDifference) {
     for (const auto& c : cases) {
         Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
         fs::remove(dir / "Update.dpr");
+        fs::remove(dir / "Update.res");
         c.setUp();
         std::vector<std::string> args = {"--check", "--project", (dir / "Sales.dpr").string()};
         if (std::find(c.options.begin(), c.options.end(), "--net-dir") == c.options.end()) args.insert(args.end(), {"--net-dir", kNet});

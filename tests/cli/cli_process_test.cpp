@@ -1,6 +1,8 @@
 #include <sstream>
 
 #include "cli_process.h"
+#include "resource_file.h"
+#include "update_manifest.h"
 
 namespace {
 
@@ -159,7 +161,7 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
         // written; a source the rewriter refuses leaves every file as it was.
         if (std::string_view(c.what).starts_with("Could not modify") && c.why != nullptr) {
             EXPECT_TRUE(after["Update.dpr"].starts_with("{created ")) << c.name;
-            EXPECT_EQ(after["Update.res"].size(), 32u) << c.name;
+            EXPECT_EQ(after["Update.res"], ReadGolden("usual/Update.expected.res")) << c.name;
             after.erase("Update.dpr");
             after.erase("Update.res");
         }
@@ -174,6 +176,55 @@ TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheRunIsDone) {
     EXPECT_EQ(r.out, "Done!\nPlease recompile Sales.dpr\n");
     EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe could not be started: No such file or directory\n");
     EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
+}
+
+// What becomes of a resource file already beside the update program, in a run and in a dry
+// run: Pelimar's own is written, the developer's stays, with a line on standard error when it
+// asks for no asInvoker.
+TEST_F(CliTest, ResourceFileOfTheDevelopersStaysWithANoteOnStandardError) {
+    std::string manifest = pelimar::UpdateProgramManifest();
+    manifest.replace(manifest.find("asInvoker"), 9, "requireAdministrator");
+    pelimar::ResourceEntry entry;
+    entry.type = pelimar::ResourceId::Numbered(24);
+    entry.name = pelimar::ResourceId::Numbered(1);
+    entry.data = manifest;
+    const std::string administrator = pelimar::ResourceFileBytes({entry});
+    const std::string ours = ReadGolden("usual/Update.expected.res");
+    const std::string note = "pelimar-cli: Update.res's manifest asks for requireAdministrator: the program cannot start "
+                             "Update.exe without administrator rights; make the level asInvoker, or delete Update.res and "
+                             "run again\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        std::string dryLine;
+        std::string err;
+    } cases[] = {
+        {"the empty one of an earlier version", std::string(pelimar::EmptyResourceFile()), ours,
+         "Update.res: would be replaced, 1048 bytes, not shown: a manifest that asks for asInvoker\n", ""},
+        {"this version's", ours, ours, "Update.res: would stay as it is\n", ""},
+        {"the developer's, asking for requireAdministrator", administrator, administrator,
+         "Update.res: would stay as it is\n", note},
+    };
+    for (const auto& c : cases) {
+        for (const bool dry : {true, false}) {
+            Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+            Spill(dir / "Update.res", c.before);
+            fs::remove(dir / "Update.dpr");
+            std::vector<std::string> args = {"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet};
+            if (dry) args.push_back("--dry-run");
+            const Result r = Run(args);
+            EXPECT_EQ(r.exitCode, 0) << c.name;
+            EXPECT_EQ(r.err, c.err) << c.name;
+            if (dry) {
+                EXPECT_NE(r.out.find("\n+end.\n" + c.dryLine), std::string::npos) << c.name << "\n" << r.out;
+                EXPECT_EQ(Slurp(dir / "Update.res"), c.before) << c.name;
+            } else {
+                EXPECT_EQ(r.out, "Done!\nPlease compile Update.dpr and recompile Sales.dpr\n") << c.name;
+                EXPECT_EQ(Slurp(dir / "Update.res"), c.after) << c.name;
+            }
+        }
+    }
 }
 
 // Where the users' Windows machines look is written into the programs exactly as given.

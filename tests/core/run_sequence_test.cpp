@@ -358,5 +358,70 @@ TEST(RunSequence, SafeUpdateWritesTheSafeTextAndTheUsualInsertion) {
     EXPECT_TRUE(testing::SameBytes(ReadGolden("usual/Sales.expected.dpr"), f.system.files[kProject]));
 }
 
+// A developer's resource file that asks for no asInvoker does not fail the run: the note comes
+// with the result, done or not, beside the compilers' notes.
+TEST(RunSequence, KeptResourceFileGetsItsNoteWhateverTheOutcome) {
+    const std::string note = "Update.res holds no manifest: Windows may take Update.exe for an installer, which the "
+                             "program cannot start without administrator rights; add a manifest asking for asInvoker "
+                             "to Update.res, or delete it and run again";
+    for (const bool projectWritable : {true, false}) {
+        Fixture f;
+        f.system.files["C:\\Work\\Sales\\Update.res"] = std::string(36, '\0');
+        f.system.compilerError = "not found";
+        if (!projectWritable) f.system.readOnly.insert(kProject);
+        const RunResult result = f.job.Run(f.Input(true, true));
+        EXPECT_EQ(result.outcome, projectWritable ? RunOutcome::Done : RunOutcome::ModifyFailed);
+        EXPECT_EQ(result.notes.size(), projectWritable ? 2u : 1u);
+        EXPECT_EQ(result.resourceNote, note.substr(0, 10) + " cannot be read as a resource file" + note.substr(note.find(": ")));
+    }
+    Fixture f;
+    EXPECT_EQ(f.job.Run(f.Input()).resourceNote, "");
+}
+
+// The update program is written as the project is: a UTF-8 project (byte-order mark) gets the
+// values in UTF-8, and the mark too once the text holds anything beyond ASCII; otherwise the
+// values stay as they are, without a mark.
+TEST(RunSequence, UpdateProgramIsEncodedAsTheProjectIs) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string source = ReadGolden("usual/Sales.dpr");
+    const struct {
+        const char* why;
+        std::string project, netDir, source;
+        bool safe;
+        std::string expected;  // what the update program holds, after a mark when `marked`
+        bool marked;
+    } cases[] = {
+        {"ASCII values into a UTF-8 project", kProject, "X:\\sales", bom + source, false, "\\server\\share\\sales\\Sales.exe", false},
+        {"a non-ASCII network directory into a UTF-8 project", kProject, "\\\\srv\\caf\xE9", bom + source, false,
+         "'\\\\srv\\caf\xC3\xA9\\Sales.exe'", true},
+        {"a non-ASCII executable into a UTF-8 project", "C:\\Work\\Sales\\Ventes\xE9.dpr", "X:\\sales", bom + source,
+         false, "'Could not copy Ventes\xC3\xA9.exe from the server.'", true},
+        {"the safe program into a UTF-8 project", kProject, "\\\\srv\\caf\xE9", bom + source, true,
+         "'\\\\srv\\caf\xC3\xA9\\Sales.exe'", true},
+        {"a non-ANSI network directory into an ANSI project", kProject, "\\\\srv\\caf\xE9", source, false,
+         "'\\\\srv\\caf\xE9\\Sales.exe'", false},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        system.universalNames["X:\\sales"] = "\\\\server\\share\\sales";
+        system.files[c.project] = c.source;
+        Job job(system);
+        RunRequest request = Request(c.project, c.netDir, "Update");
+        request.safeUpdate = c.safe;
+        ASSERT_EQ(job.Run(request).outcome, RunOutcome::Done) << c.why;
+        const std::string& update = system.files[kUpdate];
+        EXPECT_EQ(update.starts_with(bom), c.marked) << c.why;
+        EXPECT_TRUE(update.substr(c.marked ? 3 : 0).starts_with("{created ")) << c.why;
+        EXPECT_NE(update.find(c.expected), std::string::npos) << c.why;
+        // The project names the same path in the same bytes.
+        if (c.expected.ends_with("Sales.exe'")) {
+            EXPECT_NE(system.files[c.project].find(c.expected.substr(0, c.expected.size() - 1)), std::string::npos) << c.why;
+        }
+        if (!c.marked) {
+            EXPECT_EQ(update.find("\xC3"), std::string::npos) << c.why;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelimar

@@ -4,8 +4,11 @@
 #include "golden.h"
 #include "sales_fields.h"
 #include "safe_update_program.h"
+#include "resource_file.h"
+#include "update_manifest.h"
 #include "update_program.h"
 
+#include <optional>
 #include <sstream>
 
 namespace pelimar {
@@ -83,39 +86,100 @@ TEST(UpdateProgram, NameThatCannotNameAProgramIsRefusedBeforeAnythingIsWritten) 
     }
 }
 
-// "{$R *.RES}" needs the resource file beside the program: a new one is the empty 32-byte
-// resource file; one that is there already, the developer's, is never replaced.
-TEST(UpdateProgram, EmptyResourceFileGoesBesideItUnlessOneIsThere) {
-    const std::string empty("\0\0\0\0\x20\0\0\0\xFF\xFF\0\0\xFF\xFF\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32);
-    const std::string icon = std::string("\0\0\0\0\x20\0\0\0", 8) + "developer's icon";
+// Which resource file beside the update program is Pelimar's: none, the empty one of earlier
+// versions and this version's are, and the run writes its own there; any other is the
+// developer's and stays, with a note when it does not ask for asInvoker. The step succeeds and
+// the compiler starts either way.
+TEST(UpdateProgram, ResourceFileIsWrittenOnlyWhereItIsPelimars) {
+    const std::string ours = testing::ReadGolden("usual/Update.expected.res");
+    const auto entry = [](std::uint16_t type, std::string data) {
+        ResourceEntry made;
+        made.type = ResourceId::Numbered(type);
+        made.name = ResourceId::Numbered(1);
+        made.language = 0x0409;
+        made.data = std::move(data);
+        return made;
+    };
+    const auto withManifest = [&](const std::string& xml) {
+        return ResourceFileBytes({entry(3, std::string(40, '\x7F')), entry(24, xml)});
+    };
+    const std::string level = R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)"
+                              R"(<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3"><security><requestedPrivileges>)"
+                              R"(<requestedExecutionLevel level="LEVEL" uiAccess="false"/>)"
+                              R"(</requestedPrivileges></security></trustInfo></assembly>)";
+    const auto asking = [&](const std::string& what) {
+        std::string xml = level;
+        return withManifest(xml.replace(xml.find("LEVEL"), 5, what));
+    };
+    const std::string fix = "; add a manifest asking for asInvoker to Update.res, or delete it and run again";
+    const std::string installer =
+        "Windows may take Update.exe for an installer, which the program cannot start without administrator rights";
     const struct {
         const char* name;
-        const char* existingProgram;  // nullptr: none
-        const char* existingResources;
+        std::optional<std::string> existing;  // nothing: no file
+        bool written;
+        std::string note;
     } cases[] = {
-        {"new program, no resources", nullptr, nullptr},
-        {"replaced program, no resources", "{created 1.1.2026 by Pelimar}\r\n", nullptr},
-        {"new program, the developer's resources", nullptr, "icon"},
-        {"replaced program, the developer's resources", "{created 1.1.2026 by Pelimar}\r\n", "icon"},
-        {"replaced program, empty resources of an earlier run", "{created 1.1.2026 by Pelimar}\r\n", "empty"},
+        {"none", std::nullopt, true, ""},
+        {"the empty one of an earlier version", std::string(EmptyResourceFile()), true, ""},
+        {"this version's", ours, false, ""},
+        {"the developer's, asking for asInvoker", asking("asInvoker"), false, ""},
+        {"the developer's, asking for requireAdministrator", asking("requireAdministrator"), false,
+         "Update.res's manifest asks for requireAdministrator: the program cannot start Update.exe without "
+         "administrator rights; make the level asInvoker, or delete Update.res and run again"},
+        {"the developer's, asking for highestAvailable", asking("highestAvailable"), false,
+         "Update.res's manifest asks for highestAvailable: the program cannot start Update.exe without "
+         "administrator rights; make the level asInvoker, or delete Update.res and run again"},
+        {"the developer's, with an icon and no manifest",
+         ResourceFileBytes({entry(3, "icon")}), false,
+         "Update.res holds no manifest: " + installer + fix},
+        {"the developer's, a manifest without a level",
+         withManifest(R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"/>)"), false,
+         "Update.res's manifest asks for no execution level: " + installer + fix},
+        {"the developer's, a manifest that is not XML", withManifest("<assembly>"), false,
+         "Update.res's manifest is not well-formed XML: Windows will not start Update.exe; give it a manifest "
+         "asking for asInvoker, or delete it and run again"},
+        {"not a resource file", std::string("MZ\x90\0\3\0\0\0", 8), false,
+         "Update.res cannot be read as a resource file: " + installer + fix},
+        {"the empty one with a byte more", std::string(EmptyResourceFile()) + '\0', false,
+         "Update.res cannot be read as a resource file: " + installer + fix},
     };
     for (const auto& c : cases) {
-        FakeSystem system;
-        if (c.existingProgram != nullptr) system.files[kUpdateDpr] = c.existingProgram;
-        const std::string before = c.existingResources == nullptr ? "" : std::string(c.existingResources) == "icon" ? icon : empty;
-        if (c.existingResources != nullptr) system.files[kUpdateRes] = before;
-        ASSERT_TRUE(CreateUpdateProgram(SalesFields(), true, system)) << c.name;
-        EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[kUpdateDpr])) << c.name;
-        EXPECT_EQ(system.files[kUpdateRes], c.existingResources == nullptr ? empty : before) << c.name;
-        EXPECT_EQ(system.files.size(), 2u) << c.name;
+        for (const char* program : {static_cast<const char*>(nullptr), "{created 1.1.2026 by Pelimar}\r\n"}) {
+            FakeSystem system;
+            if (program != nullptr) system.files[kUpdateDpr] = program;
+            if (c.existing) system.files[kUpdateRes] = *c.existing;
+            // A file that stays is not even written again.
+            if (!c.written) system.readOnly.insert(kUpdateRes);
+            const StepResult result = CreateUpdateProgram(SalesFields(), true, system);
+            ASSERT_TRUE(result.ok) << c.name;
+            EXPECT_EQ(result.note, c.note) << c.name;
+            EXPECT_EQ(system.files[kUpdateRes], c.written ? ours : *c.existing) << c.name;
+            EXPECT_TRUE(testing::SameBytes(testing::ReadGolden("usual/Update.expected.dpr"), system.files[kUpdateDpr])) << c.name;
+            EXPECT_EQ(system.files.size(), 2u) << c.name;
+            EXPECT_EQ(system.launches.size(), 1u) << c.name;
+        }
     }
 
-    // Named after the file part of the update name, as the program is.
+    // One that is there but cannot be read is kept, and the note says why.
     FakeSystem system;
+    system.folders.insert(kUpdateRes);
+    const StepResult result = CreateUpdateProgram(SalesFields(), false, system);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.note, "Update.res cannot be read (The system cannot find the file specified): " + installer + fix);
+    EXPECT_EQ(system.files.count(kUpdateRes), 0u);
+
+    // Named after the file part of the update name, as the program is.
     JobFields fields = SalesFields();
     fields.UpdateName = "Sales_Upd";
+    system.files["C:\\Work\\Sales\\Sales_Upd.res"] = std::string(EmptyResourceFile()) + '\0';
+    EXPECT_EQ(CreateUpdateProgram(fields, false, system, UpdateProgramKind::Safe).note,
+              "Sales_Upd.res cannot be read as a resource file: Windows may take Sales_Upd.exe for an installer, which "
+              "the program cannot start without administrator rights; add a manifest asking for asInvoker to "
+              "Sales_Upd.res, or delete it and run again");
+    system.files.erase("C:\\Work\\Sales\\Sales_Upd.res");
     ASSERT_TRUE(CreateUpdateProgram(fields, false, system, UpdateProgramKind::Safe));
-    EXPECT_EQ(system.files["C:\\Work\\Sales\\Sales_Upd.res"], empty);
+    EXPECT_EQ(system.files["C:\\Work\\Sales\\Sales_Upd.res"], ours);
 }
 
 // Without its resources the program cannot compile: the step fails, says why, and starts no
@@ -153,7 +217,9 @@ TEST(UpdateProgram, ExistingFileIsReplacedOnlyWhenAnEarlierRunWroteIt) {
         {" {created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
         {"{created 1.1.2026 by Pelimar} \r\n", false, "Update.dpr exists and was not written by Pelimar"},
         {"{Created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
-        {"\xEF\xBB\xBF{created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"\xEF\xBB\xBF{created 1.1.2026 by Pelimar}\r\n", true, ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
+        {"\xEF\xBB{created 1.1.2026 by Pelimar}\r\n", false, "Update.dpr exists and was not written by Pelimar"},
         {"", false, "Update.dpr exists and was not written by Pelimar"},
     };
     for (const auto& c : cases) {

@@ -232,6 +232,35 @@ TEST(Balloon, CompilerNotStartedIsSaidOnItsCheckBoxAfterTheResults) {
     }
 }
 
+// A resource file of the developer's that asks for no asInvoker: the run is done, and once
+// the "Results" box is closed one balloon on the update-name box says so, and a compiler that
+// did not start after it.
+TEST(Balloon, KeptResourceFileIsSaidOnTheUpdateNameBoxAfterTheResults) {
+    TempFolder folder;
+    Spill(folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+    const std::string developers = "not a resource file";
+    Spill(folder / "Update.res", developers);
+    const PelimarProcess pelimar({}, false);
+    SetText(pelimar.Edit(0), folder / "Sales.dpr");
+    SetText(pelimar.Edit(1), kNetDir);
+    const std::string note = "Update.res cannot be read as a resource file: Windows may take Update.exe for an installer";
+    const HWND compileUpdate = pelimar.Find("Button", "Compile Update Program");
+    for (const bool compile : {false, true}) {
+        SCOPED_TRACE(compile ? "with a compiler not started" : "alone");
+        SendMessageA(compileUpdate, BM_SETCHECK, compile ? BST_CHECKED : BST_UNCHECKED, 0);
+        EXPECT_EQ(DoIt(pelimar).caption, "Results");
+        const std::vector<BalloonSeen> balloons = pelimar.WaitForBalloons();
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_TRUE(balloons[0].text.starts_with(note)) << balloons[0].text;
+        EXPECT_NE(balloons[0].text.find("or delete it and run again"), std::string::npos) << balloons[0].text;
+        EXPECT_EQ(balloons[0].text.find("dcc32.exe could not be started: ") != std::string::npos, compile) << balloons[0].text;
+        EXPECT_TRUE(PointsAt(balloons[0], pelimar.Edit(2)));
+        EXPECT_EQ(Slurp(folder / "Update.res"), developers);
+        pelimar.PostKey(pelimar.Focus(), VK_SHIFT);
+        ASSERT_TRUE(pelimar.WaitForNoBalloon());
+    }
+}
+
 TEST(Balloon, NoneAfterARunThatWentWell) {
     TempFolder folder;
     Spill(folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));

@@ -18,6 +18,7 @@ const
 function FileAge(const FileName: string): Longint;
 function ExtractFilePath(const FileName: string): string;
 function DeleteFile(const FileName: string): Boolean;
+function FileExists(const FileName: string): Boolean;
 function FindFirst(const Path: string; Attr: Longint; out Rslt: TSearchRec): Longint;
 procedure FindClose(var F: TSearchRec);
 function Trim(const S: string): string;
@@ -37,6 +38,11 @@ end;
 function DeleteFile(const FileName: string): Boolean;
 begin
   Result := SysUtils.DeleteFile(FileName);
+end;
+
+function FileExists(const FileName: string): Boolean;
+begin
+  Result := SysUtils.FileExists(FileName);
 end;
 
 function FindFirst(const Path: string; Attr: Longint; out Rslt: TSearchRec): Longint;

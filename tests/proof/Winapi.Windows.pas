@@ -2,7 +2,10 @@ unit Winapi.Windows;
 
 { Stands in for the scoped name of the Windows unit (Delphi XE2 and later) in the
   proof programs: it passes on what the generated code uses to Free Pascal's
-  Windows unit. }
+  Windows unit. CopyFile takes Unicode text and calls CopyFileW, as Delphi's
+  does: a literal of a source with a UTF-8 byte-order mark reaches Windows as
+  the text it spells, one of a source without the mark as its bytes read in the
+  ANSI code page. }
 
 interface
 
@@ -26,9 +29,13 @@ const
   ERROR_ACCESS_DENIED = Windows.ERROR_ACCESS_DENIED;
   ERROR_SHARING_VIOLATION = Windows.ERROR_SHARING_VIOLATION;
   ERROR_LOCK_VIOLATION = Windows.ERROR_LOCK_VIOLATION;
+  FILE_ATTRIBUTE_READONLY = Windows.FILE_ATTRIBUTE_READONLY;
 
-function CopyFile(ExistingName, NewName: PChar; FailIfExists: BOOL): BOOL;
+function CopyFile(const ExistingName, NewName: UnicodeString; FailIfExists: BOOL): BOOL;
 function MoveFile(ExistingName, NewName: PChar): BOOL;
+function DeleteFile(FileName: PChar): BOOL;
+function GetFileAttributes(FileName: PChar): DWORD;
+function SetFileAttributes(FileName: PChar; Attributes: DWORD): BOOL;
 function CreateProcess(ApplicationName, CommandLine: PChar; ProcessAttributes, ThreadAttributes: Pointer;
   InheritHandles: BOOL; CreationFlags: DWORD; Environment: Pointer; CurrentDirectory: PChar;
   const StartupInfo: TStartupInfo; var ProcessInformation: TProcessInformation): BOOL;
@@ -38,14 +45,29 @@ procedure Sleep(Milliseconds: DWORD);
 
 implementation
 
-function CopyFile(ExistingName, NewName: PChar; FailIfExists: BOOL): BOOL;
+function CopyFile(const ExistingName, NewName: UnicodeString; FailIfExists: BOOL): BOOL;
 begin
-  Result := Windows.CopyFileA(ExistingName, NewName, FailIfExists);
+  Result := Windows.CopyFileW(PWideChar(ExistingName), PWideChar(NewName), FailIfExists);
 end;
 
 function MoveFile(ExistingName, NewName: PChar): BOOL;
 begin
   Result := Windows.MoveFileA(ExistingName, NewName);
+end;
+
+function DeleteFile(FileName: PChar): BOOL;
+begin
+  Result := Windows.DeleteFileA(FileName);
+end;
+
+function GetFileAttributes(FileName: PChar): DWORD;
+begin
+  Result := Windows.GetFileAttributesA(FileName);
+end;
+
+function SetFileAttributes(FileName: PChar; Attributes: DWORD): BOOL;
+begin
+  Result := Windows.SetFileAttributesA(FileName, Attributes);
 end;
 
 function CreateProcess(ApplicationName, CommandLine: PChar; ProcessAttributes, ThreadAttributes: Pointer;

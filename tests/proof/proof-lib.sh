@@ -5,6 +5,8 @@
 #   PROOF_SOURCES  this folder (Forms.pas, ProofLog.pas, the fixture projects)
 #   PROOF_UNITS    Free Pascal's Windows units (scripts/build-fpc-units.sh)
 #   PROOF_CLI      pelimar-cli.exe
+#   PROOF_LINUX_CLI the Linux pelimar-cli
+#   PROOF_GOLDEN_RES the resource file a run writes beside the update program
 #   PROOF_WORK     an empty scratch folder
 #   WINEPREFIX     the Wine prefix the scenarios run in
 # and sources scripts/common.sh, which gives wine64, Wine's 64-bit loader.
@@ -96,19 +98,60 @@ wire_project() {
   fi
 }
 
+# res_manifest FILE: the program manifest (type 24, name 1) of a resource file, on standard
+# output; fails when the file holds none. Entries are stepped over by their sizes, so named
+# resources before it are no obstacle.
+res_manifest() {
+  local file=$1 size at=0 data_size header_size type name
+  size=$(stat -c %s "$file") || return 1
+  while ((at + 32 <= size)); do
+    read -r data_size header_size < <(od -An -t u4 -j "$at" -N 8 "$file")
+    read -r type name < <(od -An -t x4 -j $((at + 8)) -N 8 "$file")
+    if [ "$type" = 0018ffff ] && [ "$name" = 0001ffff ]; then
+      tail -c +$((at + header_size + 1)) "$file" | head -c "$data_size"
+      return 0
+    fi
+    ((header_size >= 32)) || return 1
+    at=$(((at + header_size + data_size + 3) / 4 * 4))
+  done
+  return 1
+}
+
+# expect_manifest_in EXE: the built program carries Pelimar's manifest, asking for asInvoker:
+# its resources, read back by windres, hold the manifest of the golden Update.res.
+expect_manifest_in() {
+  local exe=$1 back expected actual
+  back=$(mktemp "$PROOF_WORK/resources.XXXXXX")
+  if ! x86_64-w64-mingw32-windres -i "$exe" -O res -o "$back" 2>/dev/null; then
+    fail "expected windres to read the resources of ${exe#"$PROOF_WORK"/}; it could not"
+    return 1
+  fi
+  expected=$(res_manifest "$PROOF_GOLDEN_RES" | od -An -tx1)
+  actual=$(res_manifest "$back" | od -An -tx1)
+  rm -f "$back"
+  if [ -z "$actual" ] || [ "$actual" != "$expected" ]; then
+    fail "expected ${exe#"$PROOF_WORK"/} to carry the manifest of Update.res; its resources hold ${actual:+another}${actual:-none}"
+    return 1
+  fi
+  res_manifest "$PROOF_GOLDEN_RES" | grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' ||
+    fail "expected the golden Update.res to ask for asInvoker"
+}
+
 # compile_update_program SOURCE OUT_DIR: compile_program with the resource file pelimar-cli.exe
-# wrote beside SOURCE, which must be there and be the empty 32-byte one.
+# wrote beside SOURCE, which must be there and be the one with the manifest; the built program
+# must carry that manifest.
 compile_update_program() {
-  local res=${1%.dpr}.res
+  local res=${1%.dpr}.res name
+  name=$(basename "$1" .dpr)
   if [ ! -f "$res" ]; then
     fail "expected pelimar-cli.exe to write ${res#"$PROOF_WORK"/} beside the update program; there is none"
     return 1
   fi
-  if ! cmp -s "$res" <(printf '\x00\x00\x00\x00\x20\x00\x00\x00\xff\xff\x00\x00\xff\xff\x00\x00'; head -c 16 /dev/zero); then
-    fail "expected ${res#"$PROOF_WORK"/} to be the empty 32-byte resource file; it is $(stat -c %s "$res") bytes of something else"
+  if ! cmp -s "$res" "$PROOF_GOLDEN_RES"; then
+    fail "expected ${res#"$PROOF_WORK"/} to be the resource file with the manifest (tests/golden/usual/Update.expected.res); it is $(stat -c %s "$res") bytes of something else"
     return 1
   fi
-  compile_program "$@"
+  compile_program "$@" && expect_manifest_in "$2/$name.exe"
 }
 
 # build_release PROJECT_DIR [UPDATE_NAME]
