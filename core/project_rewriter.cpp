@@ -447,7 +447,8 @@ StepResult WriteProject(const PreparedProject& project, const JobFields& fields,
     if (!system.WritePiecesAtomically(fields.ProjectDir + fields.ProjectFile, project.Pieces(), error))
         return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}};
-    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
+    // The compiler reads the name it is given as the source: the program's name would not compile.
+    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.ProjectFile, "/Q", result.compilerError);
     return result;
 }
 

@@ -87,7 +87,7 @@ private:
 PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource = false);
 
 // Replaces the project file with a Ready project's rewrite and, when asked, starts `compiler`
-// on it. On failure the file is as it was and the result says why.
+// on its source, ProjectDir + ProjectFile. On failure the file is as it was and the result says why.
 StepResult WriteProject(const PreparedProject& project, const JobFields& fields, bool compile, SystemServices& system,
                         std::string_view compiler = kDefaultCompiler);
 

@@ -112,7 +112,7 @@ TEST_F(CliModesTest, DryRunShowsANewUpdateProgramInFullAndTheCompilersItWouldSta
     EXPECT_TRUE(r.out.ends_with("+end.\n"
                                 "Update.res: would be created, 32 bytes, not shown\n"
                                 "dcc32.exe: would be started on " + (dir / "Update").string() + " /Q/CC\n"
-                                "dcc32.exe: would be started on " + (dir / "Sales.exe").string() + " /Q\n"))
+                                "dcc32.exe: would be started on " + (dir / "Sales.dpr").string() + " /Q\n"))
         << r.out;
     EXPECT_TRUE(NothingStarted());
     EXPECT_FALSE(fs::exists(dir / "Update.dpr"));
@@ -318,7 +318,7 @@ TEST_F(CliModesTest, CompilerGivenByPathOrNameIsStartedWithTheUsualParameters) {
     const std::string onPath = StandInCompiler("dcc64.exe", "bin");
     StandInCompiler("dcc32.exe", "Delphi 7/Bin");
     const std::string update = (dir / "Update").string() + "\n/Q/CC\n\n";
-    const std::string project = (dir / "Sales.exe").string() + "\n/Q\n\n";
+    const std::string project = (dir / "Sales.dpr").string() + "\n/Q\n\n";
     const struct {
         const char* name;
         std::string compiler;

@@ -40,7 +40,7 @@ TEST_F(CliTest, CompileOptionsStartTheCompilerWithPathAndSwitches) {
     const std::string log = Launches(2);
     // The two compilers run independently; either may record first.
     const std::string update = (dir / "Update").string() + "\n/Q/CC\n\n";
-    const std::string project = (dir / "Sales.exe").string() + "\n/Q\n\n";
+    const std::string project = (dir / "Sales.dpr").string() + "\n/Q\n\n";
     EXPECT_TRUE(log == update + project || log == project + update) << log;
 }
 

@@ -20,12 +20,12 @@ struct LaunchCase {
 };
 
 const LaunchCase kLaunches[] = {
-    {R"(C:\Work\Sales\Sales.exe)", "/Q", R"(C:\Work\Sales\Sales.exe /Q)"},
+    {R"(C:\Work\Sales\Sales.dpr)", "/Q", R"(C:\Work\Sales\Sales.dpr /Q)"},
     {R"(C:\Work\Sales\Update)", "/Q/CC", R"(C:\Work\Sales\Update /Q/CC)"},
-    {R"(C:\My Work\Sales.exe)", "/Q", R"("C:\My Work\Sales.exe" /Q)"},
+    {R"(C:\My Work\Sales.dpr)", "/Q", R"("C:\My Work\Sales.dpr" /Q)"},
     {R"(C:\My Work\Up date)", "/Q/CC", R"("C:\My Work\Up date" /Q/CC)"},
-    {R"(\\server\share\sales\Sales.exe)", "/Q", R"(\\server\share\sales\Sales.exe /Q)"},
-    {R"(Sales.exe)", "/Q", R"(Sales.exe /Q)"},
+    {R"(\\server\share\sales\Sales.dpr)", "/Q", R"(\\server\share\sales\Sales.dpr /Q)"},
+    {R"(Sales.dpr)", "/Q", R"(Sales.dpr /Q)"},
 };
 
 TEST(CompilerLaunch, ParametersQuoteASourceWithABlank) {
@@ -51,13 +51,13 @@ TEST(CompilerLaunch, ShellStartsTheCompilerHiddenInTheCurrentDirectory) {
     ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
     Win32System system;
     std::string error;
-    EXPECT_TRUE(system.LaunchCompiler("dcc32.exe", R"(C:\My Work\Sales.exe)", "/Q", error)) << error;
+    EXPECT_TRUE(system.LaunchCompiler("dcc32.exe", R"(C:\My Work\Sales.dpr)", "/Q", error)) << error;
     EXPECT_TRUE(system.LaunchCompiler("dcc32.exe", R"(C:\Work\Sales\Update)", "/Q/CC", error)) << error;
     SetCurrentDirectoryA(previous);
 
     ASSERT_TRUE(WaitFor([&] { return Records(folder).size() == 2; })) << "dcc32.exe was not started twice";
     const std::vector<std::string> expected = {
-        "show=0\nargs=\"C:\\My Work\\Sales.exe\" /Q\n",
+        "show=0\nargs=\"C:\\My Work\\Sales.dpr\" /Q\n",
         "show=0\nargs=C:\\Work\\Sales\\Update /Q/CC\n",
     };
     EXPECT_EQ(Records(folder), expected);
