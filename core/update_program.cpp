@@ -63,7 +63,7 @@ bool IsWrittenByPelimar(std::string_view text) {
 }
 
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind,
-                               UnitNames units, std::string_view compiler) {
+                               UnitNames units, std::string_view compiler, CompilerWait wait) {
     if (const std::optional<std::string> problem = UpdateNameProblem(fields.UpdateName)) return StepResult::Failed(*problem);
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
@@ -88,7 +88,7 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
     if (!system.PathExists(resources) && !system.WriteFileAtomically(resources, EmptyResourceFile(), error))
         return StepResult::Failed(resources.substr(fields.ProjectDir.size()) + ": " + error);
     StepResult result{true, {}, {}};
-    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
+    if (compile) CompileSource(system, compiler, wait, fields.ProjectDir, fields.ProjectDir + fields.UpdateName, "/Q/CC", result);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "compile_step.h"
 #include "job_fields.h"
 #include "step_result.h"
 #include "system_services.h"
@@ -40,6 +41,6 @@ enum class UpdateProgramKind { Default, Safe };
 // separators.
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system,
                                UpdateProgramKind kind = UpdateProgramKind::Default, UnitNames units = UnitNames::Plain,
-                               std::string_view compiler = kDefaultCompiler);
+                               std::string_view compiler = kDefaultCompiler, CompilerWait wait = CompilerWait::None);
 
 }  // namespace pelimar

@@ -338,13 +338,13 @@ TEST_F(CliModesTest, CompilerGivenByPathOrNameIsStartedWithTheUsualParameters) {
     }
 }
 
-TEST_F(CliModesTest, CompilerThatCannotBeStartedIsNamedInANoteForEachStart) {
+TEST_F(CliModesTest, CompilerThatCannotBeStartedIsNamedInALineForEachSource) {
     const std::string missing = (dir / "nowhere" / "dcc64.exe").string();
     const Result r = Run(Wire({"--compile-project", "--compile-update", "--compiler", missing}));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Done!           \n");
-    const std::string note = "pelimar-cli: " + missing + " could not be started: No such file or directory\n";
-    EXPECT_EQ(r.err, note + note);
+    const std::string note = " could not be started: No such file or directory\n";
+    EXPECT_EQ(r.err, "pelimar-cli: " + missing + " on Update.dpr" + note + "pelimar-cli: " + missing + " on Sales.dpr" + note);
 }
 
 // Which options go together: a table of command lines and what each gives.

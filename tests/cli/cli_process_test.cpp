@@ -25,7 +25,8 @@ TEST_F(CliTest, SafeUpdateWritesTheSafeUpdateProgram) {
 }
 
 TEST_F(CliTest, RelativeProjectAndOtherUpdateName) {
-    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "OBrien_1", "--compile-project"});
+    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "OBrien_1", "--compile-project"},
+                         StandInCompiler());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Done!\nPlease compile OBrien_1.dpr\n");
     EXPECT_NE(Slurp(dir / "OBrien_1.dpr").find("program OBrien_1;\r\n"), std::string::npos);
@@ -167,12 +168,12 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
     }
 }
 
-TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheRunIsDone) {
+TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheExitStatusIsOne) {
     const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet, "--compile-update"}, "",
                          (dir / "nowhere").string());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Done!\nPlease recompile Sales.dpr\n");
-    EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe could not be started: No such file or directory\n");
+    EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe on Update.dpr could not be started: No such file or directory\n");
     EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
 }
 
