@@ -22,8 +22,8 @@ using testing::WithoutCarriageReturns;
 TEST(ProgramSearch, FindsTheProgramAsACommandLineWould) {
     TempFolder folder;
     const fs::path root = folder.Path();
-    for (const char* file : {R"(here\dcc32.exe)", R"(bin one\dcc32.exe)", R"(bin one\sub\tool.exe)", R"(bin two\dcc64.exe)",
-                             R"(bin two\wrap.cmd)", R"(bin two\dcc32.exe)"}) {
+    for (const char* file : {R"(here\dcc32.exe)", R"(bin one\dcc32.exe)", R"(bin one\sub\tool.exe)", R"(bin one\brcc32.exe)",
+                             R"(bin two\dcc64.exe)", R"(bin two\wrap.cmd)", R"(bin two\dcc32.exe)", R"(bin two\brcc32.exe)"}) {
         fs::create_directories((root / file).parent_path());
         Spill(root / file, "MZ");
     }
@@ -39,6 +39,7 @@ TEST(ProgramSearch, FindsTheProgramAsACommandLineWould) {
         {"dcc32", (root / "here" / "dcc32.exe").string()},
         {"DCC64", (root / "bin two" / "DCC64.exe").string()},
         {"wrap.cmd", (root / "bin two" / "wrap.cmd").string()},
+        {"brcc32", (root / "bin one" / "brcc32.exe").string()},
         {"wrap", ""},
         {(root / "bin two" / "dcc32.exe").string(), (root / "bin two" / "dcc32.exe").string()},
         {R"(..\bin one\dcc32)", (root / "bin one" / "dcc32.exe").string()},
