@@ -38,7 +38,8 @@ std::string CmdArgument(const std::string& argument) {
 // cannot be copied, none when we have none.
 ObjectHandle InheritableCopy(DWORD which, HANDLE& handle) {
     handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {};
+    if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+    if (handle == nullptr) return {};
     HANDLE copy = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return {};
     handle = copy;
