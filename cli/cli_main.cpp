@@ -47,21 +47,26 @@ int Failed(const std::string& what, const std::string& why) {
 }
 
 // Results go to standard output (`done`, or the "Results" text when that is empty); errors,
-// their reasons and notes to standard error.
+// their reasons and notes to standard error, and last a line for each compile that failed,
+// which makes the exit status 1.
 int Present(const pelimar::RunResult& result, const std::string& done = "") {
     if (!result.resourceNote.empty()) Note(result.resourceNote);
     for (const std::string& note : result.notes) Note(note);
+    int status = 1;
     switch (result.outcome) {
         case pelimar::RunOutcome::Done:
             std::fputs(done.empty() ? (AsLines(result.text) + "\n").c_str() : done.c_str(), stdout);
-            return 0;
+            status = 0;
+            break;
         case pelimar::RunOutcome::EmptyInput:
             return EmptyInput(result.focus);
         case pelimar::RunOutcome::CreateFailed:
         case pelimar::RunOutcome::ModifyFailed:
+            Failed(result.text, result.reason);
             break;
     }
-    return Failed(result.text, result.reason);
+    for (const std::string& failure : result.compileFailures) Note(failure);
+    return result.compileFailures.empty() ? status : 1;
 }
 
 // A dry run goes through the recorder: it reads the real files and keeps what it would write.
@@ -74,6 +79,8 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
     if (!pelimar::IsWindowsPath(netDir))
         return UsageError("--net-dir " + netDir + " is not on a network share: Windows machines cannot reach it");
     pelimar::RunRequest request = command.request;
+    // A build script learns from the exit status whether the compiles succeeded.
+    request.compilerWait = pelimar::CompilerWait::ToItsEnd;
 #if !defined(_WIN32)
     request.asciiNamesOnlyInAnsiSource = true;  // the Windows code page of the users' machines is unknown here
 #endif

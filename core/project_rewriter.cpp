@@ -437,18 +437,20 @@ PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, 
 }
 
 StepResult WriteProject(const PreparedProject& project, const JobFields& fields, bool compile, SystemServices& system,
-                        std::string_view compiler) {
+                        std::string_view compiler, CompilerWait wait) {
     if (project.state != PreparedProject::State::Ready) return StepResult::Failed(project.reason);
     std::string error;
     if (!system.WritePiecesAtomically(fields.ProjectDir + fields.ProjectFile, project.Pieces(), error))
         return StepResult::Failed(fields.ProjectFile + ": " + error);
     StepResult result{true, {}, {}, {}};
-    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.ExeName, "/Q", result.compilerError);
+    // The compiler reads the name it is given as the source: the program's name would not compile.
+    if (compile) CompileSource(system, compiler, wait, fields.ProjectDir, fields.ProjectDir + fields.ProjectFile, "/Q", result);
     return result;
 }
 
-StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system, std::string_view compiler) {
-    return WriteProject(PrepareProject(fields, system), fields, compile, system, compiler);
+StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system, std::string_view compiler,
+                         CompilerWait wait) {
+    return WriteProject(PrepareProject(fields, system), fields, compile, system, compiler, wait);
 }
 
 }  // namespace pelimar

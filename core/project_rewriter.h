@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compile_step.h"
 #include "job_fields.h"
 #include "step_result.h"
 #include "system_services.h"
@@ -87,12 +88,13 @@ private:
 PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource = false);
 
 // Replaces the project file with a Ready project's rewrite and, when asked, starts `compiler`
-// on it. On failure the file is as it was and the result says why.
+// on its source, ProjectDir + ProjectFile, and with ToItsEnd waits for it. On failure the file
+// is as it was and the result says why.
 StepResult WriteProject(const PreparedProject& project, const JobFields& fields, bool compile, SystemServices& system,
-                        std::string_view compiler = kDefaultCompiler);
+                        std::string_view compiler = kDefaultCompiler, CompilerWait wait = CompilerWait::None);
 
 // PrepareProject and WriteProject in one: a project that is not Ready fails with its reason.
 StepResult ModifyProject(const JobFields& fields, bool compile, SystemServices& system,
-                         std::string_view compiler = kDefaultCompiler);
+                         std::string_view compiler = kDefaultCompiler, CompilerWait wait = CompilerWait::None);
 
 }  // namespace pelimar

@@ -16,6 +16,12 @@ bool RecordingSystem::LaunchCompiler(const std::string& compiler, const std::str
     return true;
 }
 
+CompilerRun RecordingSystem::RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                                         const std::string&) {
+    starts_.push_back({compiler, source, switches});
+    return {CompilerRun::End::Succeeded, {}};
+}
+
 std::optional<std::string> RecordingSystem::ReadWholeFile(const std::string& path, std::string& error) {
     if (const Write* write = WriteTo(path)) return write->content;
     return real_.ReadWholeFile(path, error);

@@ -38,6 +38,9 @@ public:
     std::string TimeStamp() override { return real_.TimeStamp(); }
     bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                         std::string& error) override;
+    // Kept as a start, as a launch is; it succeeds.
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override;
     PathStyle Paths() const override { return real_.Paths(); }
     std::string FullPath(const std::string& path) override { return real_.FullPath(path); }
     NetworkFamily Network() const override { return real_.Network(); }

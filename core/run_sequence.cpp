@@ -17,15 +17,12 @@ RunResult NeedsInput(InputBox box) {
     return result;
 }
 
-RunResult StepFailed(RunOutcome outcome, std::string text, StepResult step, std::vector<std::string> notes,
-                     std::vector<CompileChoice> notStarted) {
-    RunResult result;
+// `result` holds what the compilers did so far.
+RunResult StepFailed(RunResult result, RunOutcome outcome, std::string text, StepResult step) {
     result.outcome = outcome;
     result.text = std::move(text);
     result.caption = "Error";
     result.reason = std::move(step.reason);
-    result.notes = std::move(notes);
-    result.notStarted = std::move(notStarted);
     return result;
 }
 
@@ -74,53 +71,54 @@ RunResult Job::Run(const RunRequest& request) {
     EnsureTrailing(fields_.NetDir, '\\');
     fields_.UpdateName = request.updateName;
 
-    std::vector<std::string> notes;
-    std::vector<CompileChoice> notStarted;
+    RunResult result;
     const auto noteCompiler = [&](const StepResult& step, CompileChoice choice) {
+        if (request.compilerWait == CompilerWait::ToItsEnd) {
+            const std::string source = choice == CompileChoice::Project ? fields_.ProjectFile : fields_.UpdateName + ".dpr";
+            if (!step.compilerError.empty())
+                result.compileFailures.push_back(request.compiler + " on " + source + " could not be started: " + step.compilerError);
+            if (!step.compilerFailure.empty())
+                result.compileFailures.push_back(request.compiler + " on " + source + " " + step.compilerFailure);
+            return;
+        }
         if (step.compilerError.empty()) return;
-        notes.push_back(request.compiler + " could not be started: " + step.compilerError);
-        notStarted.push_back(choice);
+        result.notes.push_back(request.compiler + " could not be started: " + step.compilerError);
+        result.notStarted.push_back(choice);
     };
 
     // A name that cannot name a program is refused before anything is read or written.
     if (std::optional<std::string> problem = UpdateNameProblem(fields_.UpdateName))
-        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName,
-                          StepResult::Failed(std::move(*problem)), {}, {});
+        return StepFailed(std::move(result), RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName,
+                          StepResult::Failed(std::move(*problem)));
 
     // The project is read and checked first: a source that cannot be rewritten safely leaves
     // every file as it was, the update program included. One that cannot be read at all is
     // reported after the update step, whose failure (a missing folder, say) comes first.
     PreparedProject prepared = PrepareProject(fields_, system_, request.asciiNamesOnlyInAnsiSource);
     if (prepared.state == PreparedProject::State::Refused)
-        return StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
-                          StepResult::Failed(prepared.reason), notes, notStarted);
+        return StepFailed(std::move(result), RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
+                          StepResult::Failed(prepared.reason));
 
     const UpdateProgramKind kind = request.safeUpdate ? UpdateProgramKind::Safe : UpdateProgramKind::Default;
     const UnitNames units = prepared.scopedUnits ? UnitNames::Scoped : UnitNames::Plain;
     // A UTF-8 project gets a UTF-8 update program, which names the same non-ASCII paths.
     const bool utf8 = prepared.state == PreparedProject::State::Ready && prepared.Source().starts_with(kUtf8Bom);
     StepResult update = CreateUpdateProgram(fields_, request.compileUpdate, system_, kind, units, request.compiler,
-                                            utf8 ? SourceText::Utf8 : SourceText::Ansi);
+                                            utf8 ? SourceText::Utf8 : SourceText::Ansi, request.compilerWait);
     noteCompiler(update, CompileChoice::UpdateProgram);
+    result.resourceNote = std::move(update.note);
     if (!update.ok)
-        return StepFailed(RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update), notes,
-                          notStarted);
+        return StepFailed(std::move(result), RunOutcome::CreateFailed, "Could not create " + fields_.UpdateName, std::move(update));
 
-    StepResult project = WriteProject(prepared, fields_, request.compileProject, system_, request.compiler);
+    // A failed update compile does not stop the project step: the two sources compile apart.
+    StepResult project = WriteProject(prepared, fields_, request.compileProject, system_, request.compiler, request.compilerWait);
     noteCompiler(project, CompileChoice::Project);
-    if (!project.ok) {
-        RunResult failed = StepFailed(RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile, std::move(project),
-                                      notes, notStarted);
-        failed.resourceNote = std::move(update.note);
-        return failed;
-    }
+    if (!project.ok)
+        return StepFailed(std::move(result), RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
+                          std::move(project));
 
-    RunResult result;
     result.text = ResultsText(fields_, request.compileProject, request.compileUpdate);
     result.caption = "Results";
-    result.notes = std::move(notes);
-    result.notStarted = std::move(notStarted);
-    result.resourceNote = std::move(update.note);
     return result;
 }
 

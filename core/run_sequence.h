@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_step.h"
 #include "job_fields.h"
 #include "system_services.h"
 
@@ -24,6 +25,7 @@ struct RunRequest {
     bool compileUpdate = false;
     bool safeUpdate = false;  // write the safe update program instead of the default one
     std::string compiler = std::string(kDefaultCompiler);  // what the compile options start
+    CompilerWait compilerWait = CompilerWait::None;  // whether each compile is run to its end
     // Where the Windows code page is unknown (Linux): a non-ASCII value cannot be written into
     // a source without a UTF-8 byte-order mark, so such a project is refused.
     bool asciiNamesOnlyInAnsiSource = false;
@@ -45,6 +47,9 @@ struct RunResult {
     // The update program's resource file was kept and asks for no asInvoker: why the update
     // program may not start, and what to do (update_manifest.h).
     std::string resourceNote;
+    // Compilers run to their end: one line for each that could not be started or failed, naming
+    // its source, in the order they ran.
+    std::vector<std::string> compileFailures;
 };
 
 enum class RemoveOutcome { EmptyInput, Removed, NothingInserted, Failed };

@@ -46,6 +46,13 @@ private:
     std::string text_;
 };
 
+// How a compiler that was run to its end did.
+struct CompilerRun {
+    enum class End { Succeeded, Failed, NotStarted };
+    End end = End::NotStarted;
+    std::string detail;  // Failed: how it ended ("exited with status 2"); NotStarted: why, in the system's words
+};
+
 class SystemServices {
 public:
     virtual ~SystemServices() = default;
@@ -58,6 +65,11 @@ public:
     // False, with the system's reason in `error`, when it could not even be started.
     virtual bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                                 std::string& error) = 0;
+    // Runs the compiler in `folder` on `source` with `switches`, on this process's standard
+    // input, output and error, and waits for it to end. Output this process has buffered is
+    // written out first, so that the compiler's follows it.
+    virtual CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                                    const std::string& folder) = 0;
 
     virtual PathStyle Paths() const = 0;
     virtual std::string FullPath(const std::string& path) = 0;

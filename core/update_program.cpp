@@ -59,7 +59,7 @@ bool IsWrittenByPelimar(std::string_view text) {
 }
 
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system, UpdateProgramKind kind,
-                               UnitNames units, std::string_view compiler, SourceText encoding) {
+                               UnitNames units, std::string_view compiler, SourceText encoding, CompilerWait wait) {
     if (const std::optional<std::string> problem = UpdateNameProblem(fields.UpdateName)) return StepResult::Failed(*problem);
     if (!FitsOnOneLine(fields.NetDir) || !FitsOnOneLine(fields.ExeName))
         return StepResult::Failed("a name holds a line break or a NUL byte");
@@ -92,7 +92,7 @@ StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServ
     if (choice.write && !system.WriteFileAtomically(resources, UpdateProgramResourceFile(), error))
         return StepResult::Failed(resourceName + ": " + error);
     StepResult result{true, {}, {}, choice.note};
-    if (compile) system.LaunchCompiler(std::string(compiler), fields.ProjectDir + fields.UpdateName, "/Q/CC", result.compilerError);
+    if (compile) CompileSource(system, compiler, wait, fields.ProjectDir, fields.ProjectDir + fields.UpdateName, "/Q/CC", result);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "compile_step.h"
 #include "job_fields.h"
 #include "step_result.h"
 #include "system_services.h"
@@ -45,6 +46,7 @@ enum class SourceText { Ansi, Utf8 };
 // their separators.
 StepResult CreateUpdateProgram(const JobFields& fields, bool compile, SystemServices& system,
                                UpdateProgramKind kind = UpdateProgramKind::Default, UnitNames units = UnitNames::Plain,
-                               std::string_view compiler = kDefaultCompiler, SourceText encoding = SourceText::Ansi);
+                               std::string_view compiler = kDefaultCompiler, SourceText encoding = SourceText::Ansi,
+                               CompilerWait wait = CompilerWait::None);
 
 }  // namespace pelimar

@@ -13,6 +13,8 @@ public:
     std::string TimeStamp() override;
     bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                         std::string& error) override;
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override;
     PathStyle Paths() const override { return {"/", '/'}; }
     std::string FullPath(const std::string& path) override;
     NetworkFamily Network() const override { return NetworkFamily::NoDriveLetters; }

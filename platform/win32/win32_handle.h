@@ -1,5 +1,5 @@
 #pragma once
-// Owners for Win32 handles: files, network enumerations.
+// Owners for Win32 handles: files, processes, network enumerations.
 
 #include <windows.h>
 #include <winnetwk.h>
@@ -15,6 +15,13 @@ struct FileHandleTraits {
     static bool Close(HANDLE handle) { return CloseHandle(handle) != FALSE; }
 };
 
+// Processes, threads and handles duplicated: null when there is none.
+struct ObjectHandleTraits {
+    using Value = HANDLE;
+    static HANDLE Invalid() { return nullptr; }
+    static bool Close(HANDLE handle) { return CloseHandle(handle) != FALSE; }
+};
+
 struct NetEnumHandleTraits {
     using Value = HANDLE;
     static HANDLE Invalid() { return nullptr; }
@@ -22,6 +29,7 @@ struct NetEnumHandleTraits {
 };
 
 using FileHandle = UniqueHandle<FileHandleTraits>;
+using ObjectHandle = UniqueHandle<ObjectHandleTraits>;
 using NetEnumHandle = UniqueHandle<NetEnumHandleTraits>;
 
 }  // namespace pelimar

@@ -16,6 +16,8 @@ public:
     std::string TimeStamp() override;
     bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                         std::string& error) override;
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override;
     PathStyle Paths() const override { return {"\\:", '\\'}; }
     std::string FullPath(const std::string& path) override;
     NetworkFamily Network() const override { return NetworkFamily::DriveLetters; }
@@ -46,6 +48,26 @@ std::string FormatTimeStamp(const SYSTEMTIME& time, LCID locale = LOCALE_USER_DE
 
 // The parameter string handed to dcc32.exe: a source with a blank goes between double quotes.
 std::string CompilerParameters(const std::string& source, const std::string& switches);
+
+// Where a command line finds the program `name`: the name as given, else (a name without a
+// folder) in the folders of `searchPath` (PATH), in order; ".exe" is added to a name without an
+// extension. The answer is absolute; nothing when no such file exists.
+std::optional<std::string> FindProgram(const std::string& name, const std::string& searchPath);
+
+// `argument` as one argument of a command line that the C runtime splits (CommandLineToArgvW's rules).
+std::string CommandLineArgument(const std::string& argument);
+
+// What CreateProcess is given to run `program` with `arguments`.
+struct ProcessStart {
+    std::string application;
+    std::string commandLine;
+};
+
+// A program runs as itself; a batch file (.bat, .cmd) through cmd.exe (in `systemFolder`), which
+// reads the whole line itself. Between double quotes cmd.exe still reads % and ", so a batch file
+// is given no argument that holds either: nothing then, and `error` says why.
+std::optional<ProcessStart> StartOf(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& systemFolder, std::string& error);
 
 // One call of WNetEnumResourceA on an open enumeration.
 using ResourceEnumeration = std::function<DWORD(DWORD* count, void* buffer, DWORD* size)>;

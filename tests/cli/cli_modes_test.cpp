@@ -116,7 +116,7 @@ TEST_F(CliModesTest, DryRunShowsANewUpdateProgramInFullAndTheCompilersItWouldSta
     EXPECT_TRUE(r.out.ends_with("+end.\n"
                                 "Update.res: would be created, 1048 bytes, not shown: a manifest that asks for asInvoker\n"
                                 "dcc32.exe: would be started on " + (dir / "Update").string() + " /Q/CC\n"
-                                "dcc32.exe: would be started on " + (dir / "Sales.exe").string() + " /Q\n"))
+                                "dcc32.exe: would be started on " + (dir / "Sales.dpr").string() + " /Q\n"))
         << r.out;
     EXPECT_TRUE(NothingStarted());
     EXPECT_FALSE(fs::exists(dir / "Update.dpr"));
@@ -359,7 +359,7 @@ TEST_F(CliModesTest, CompilerGivenByPathOrNameIsStartedWithTheUsualParameters) {
     const std::string onPath = StandInCompiler("dcc64.exe", "bin");
     StandInCompiler("dcc32.exe", "Delphi 7/Bin");
     const std::string update = (dir / "Update").string() + "\n/Q/CC\n\n";
-    const std::string project = (dir / "Sales.exe").string() + "\n/Q\n\n";
+    const std::string project = (dir / "Sales.dpr").string() + "\n/Q\n\n";
     const struct {
         const char* name;
         std::string compiler;
@@ -379,13 +379,13 @@ TEST_F(CliModesTest, CompilerGivenByPathOrNameIsStartedWithTheUsualParameters) {
     }
 }
 
-TEST_F(CliModesTest, CompilerThatCannotBeStartedIsNamedInANoteForEachStart) {
+TEST_F(CliModesTest, CompilerThatCannotBeStartedIsNamedInALineForEachSource) {
     const std::string missing = (dir / "nowhere" / "dcc64.exe").string();
     const Result r = Run(Wire({"--compile-project", "--compile-update", "--compiler", missing}));
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Done!           \n");
-    const std::string note = "pelimar-cli: " + missing + " could not be started: No such file or directory\n";
-    EXPECT_EQ(r.err, note + note);
+    const std::string note = " could not be started: No such file or directory\n";
+    EXPECT_EQ(r.err, "pelimar-cli: " + missing + " on Update.dpr" + note + "pelimar-cli: " + missing + " on Sales.dpr" + note);
 }
 
 // Which options go together: a table of command lines and what each gives.

@@ -27,7 +27,8 @@ TEST_F(CliTest, SafeUpdateWritesTheSafeUpdateProgram) {
 }
 
 TEST_F(CliTest, RelativeProjectAndOtherUpdateName) {
-    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "OBrien_1", "--compile-project"});
+    const Result r = Run({"--project=Sales.dpr", "--net-dir", kNet, "--update-name", "OBrien_1", "--compile-project"},
+                         StandInCompiler());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Done!\nPlease compile OBrien_1.dpr\n");
     EXPECT_NE(Slurp(dir / "OBrien_1.dpr").find("program OBrien_1;\r\n"), std::string::npos);
@@ -42,7 +43,7 @@ TEST_F(CliTest, CompileOptionsStartTheCompilerWithPathAndSwitches) {
     const std::string log = Launches(2);
     // The two compilers run independently; either may record first.
     const std::string update = (dir / "Update").string() + "\n/Q/CC\n\n";
-    const std::string project = (dir / "Sales.exe").string() + "\n/Q\n\n";
+    const std::string project = (dir / "Sales.dpr").string() + "\n/Q\n\n";
     EXPECT_TRUE(log == update + project || log == project + update) << log;
 }
 
@@ -169,12 +170,12 @@ TEST_F(CliTest, EachFailedStepSaysWhatAndWhyOnTwoLines) {
     }
 }
 
-TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheRunIsDone) {
+TEST_F(CliTest, CompilerThatCannotBeStartedIsSaidAndTheExitStatusIsOne) {
     const Result r = Run({"--project", (dir / "Sales.dpr").string(), "--net-dir", kNet, "--compile-update"}, "",
                          (dir / "nowhere").string());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Done!\nPlease recompile Sales.dpr\n");
-    EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe could not be started: No such file or directory\n");
+    EXPECT_EQ(r.err, "pelimar-cli: dcc32.exe on Update.dpr could not be started: No such file or directory\n");
     EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
 }
 

@@ -42,7 +42,7 @@ TEST(ProjectRewriter, UsualLayoutMatchesGoldenFile) {
     system.files[kPath] = ReadGolden("usual/Sales.dpr");
     ASSERT_TRUE(ModifyProject(SalesFields(), true, system));
     EXPECT_TRUE(SameBytes(ReadGolden("usual/Sales.expected.dpr"), system.files[kPath]));
-    EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Sales.exe", "/Q"}}));
+    EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Sales.dpr", "/Q"}}));
 }
 
 TEST(ProjectRewriter, RewritingAgainKeepsOneInsertionWithTheNewTimeStamp) {
@@ -302,8 +302,10 @@ TEST(ProjectRewriter, UsesEntryIsWrittenAgainOnlyWhenTheClauseStillLacksTheUnits
 TEST(ProjectRewriter, AUtf8SourceGetsTheValuesInUtf8) {
     JobFields fields = SalesFields();
     fields.NetDir = "\\\\server\\caf\xE9\\";
+    fields.ProjectFile = "Ventes\xE9.dpr";
     fields.ExeName = "Ventes\xE9.exe";
     fields.UpdateName = "Mise\xE0Jour\xE9";
+    const std::string path = fields.ProjectDir + fields.ProjectFile;
     const std::string bom = "\xEF\xBB\xBF";
     const struct {
         const char* why;
@@ -315,7 +317,7 @@ TEST(ProjectRewriter, AUtf8SourceGetsTheValuesInUtf8) {
     };
     for (const auto& c : cases) {
         FakeSystem system;
-        system.files[kPath] = c.prefix + ReadGolden("usual/Sales.dpr");
+        system.files[path] = c.prefix + ReadGolden("usual/Sales.dpr");
         ASSERT_TRUE(ModifyProject(fields, true, system)) << c.why;
         JobFields written = fields;
         written.NetDir = c.netDir;
@@ -323,10 +325,10 @@ TEST(ProjectRewriter, AUtf8SourceGetsTheValuesInUtf8) {
         written.UpdateName = c.updateName;
         const auto expected = RewriteProject(ReadGolden("usual/Sales.dpr"), written, system.timeStamp).text;
         ASSERT_TRUE(expected) << c.why;
-        EXPECT_TRUE(SameBytes(c.prefix + *expected, system.files[kPath])) << c.why;
+        EXPECT_TRUE(SameBytes(c.prefix + *expected, system.files[path])) << c.why;
         EXPECT_NE(expected->find("IF FileAge('" + c.netDir + c.exeName + "')"), std::string::npos) << c.why;
         // The compiler is started on the file as it is named, whatever the source's encoding.
-        EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Ventes\xE9.exe", "/Q"}})) << c.why;
+        EXPECT_EQ(system.launches, (std::vector<Launch>{{"C:\\Work\\Sales\\Ventes\xE9.dpr", "/Q"}})) << c.why;
     }
 }
 

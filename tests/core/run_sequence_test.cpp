@@ -59,8 +59,8 @@ TEST(RunSequence, ResultsTextFollowsTheCheckBoxes) {
         const char* text;
         std::vector<Launch> launches;
     } cases[] = {
-        {true, true, "Done!           ", {{"C:\\Work\\Sales\\Update", "/Q/CC"}, {"C:\\Work\\Sales\\Sales.exe", "/Q"}}},
-        {true, false, "Done!\rPlease compile Update.dpr", {{"C:\\Work\\Sales\\Sales.exe", "/Q"}}},
+        {true, true, "Done!           ", {{"C:\\Work\\Sales\\Update", "/Q/CC"}, {"C:\\Work\\Sales\\Sales.dpr", "/Q"}}},
+        {true, false, "Done!\rPlease compile Update.dpr", {{"C:\\Work\\Sales\\Sales.dpr", "/Q"}}},
         {false, true, "Done!\rPlease recompile Sales.dpr", {{"C:\\Work\\Sales\\Update", "/Q/CC"}}},
         {false, false, "Done!\rPlease compile Update.dpr and recompile Sales.dpr", {}},
     };

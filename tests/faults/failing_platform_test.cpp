@@ -26,6 +26,11 @@ public:
         launches.push_back({source, switches, compiler});
         return true;
     }
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override {
+        launches.push_back({source, switches, compiler, folder});
+        return {CompilerRun::End::Succeeded, {}};
+    }
     PathStyle Paths() const override { return native_.Paths(); }
     std::string FullPath(const std::string& path) override { return native_.FullPath(path); }
     NetworkFamily Network() const override { return native_.Network(); }

@@ -560,7 +560,7 @@ std::optional<std::string> Rewrite(const std::string& text, const Source& s, con
         CHECK(disk.launches.empty());
     } else {
         CHECK(disk.files[path] == *onDisk.text);
-        CHECK(disk.launches == (std::vector<Launch>{{f.ProjectDir + f.ExeName, "/Q"}}));
+        CHECK(disk.launches == (std::vector<Launch>{{f.ProjectDir + f.ProjectFile, "/Q"}}));
     }
     if (result.text) CheckUsesClause(s, *result.text, stamp);
     return result.text;

@@ -141,7 +141,7 @@ TEST_P(FullRun, WritesBothFilesReportsAndStartsTheTickedCompilers) {
 
     std::vector<std::string> expected;
     if (ticks.compileUpdate) expected.push_back(Quoted(folder / "Update") + " /Q/CC");
-    if (ticks.recompileProject) expected.push_back(Quoted(folder / "Sales.exe") + " /Q");
+    if (ticks.recompileProject) expected.push_back(Quoted(folder / "Sales.dpr") + " /Q");
     ASSERT_TRUE(pelimar.WaitForCompilers());
     std::vector<std::string> launches = pelimar.CompilerLaunches();
     std::sort(launches.begin(), launches.end());

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "golden.h"
 #include "posix_system.h"
 #include "temp_folder.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::ReadGolden;
 using testing::Slurp;
 using testing::Spill;
 using testing::TempFolder;
@@ -259,12 +258,11 @@ TEST(PosixCompilerLaunch, MissingCompilerIsReportedWithTheSystemsReason) {
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
-// A release script's `$(pelimar-cli … --compile-update)` ends when pelimar-cli does: the compiler
-// holds none of its standard handles, each is /dev/null. The stand-in keeps its handles open for
-// a minute, as a compiler at work does.
-TEST(PosixCompilerLaunch, CompilerGetsDevNullSoACommandSubstitutionNeverWaitsForIt) {
+// A compiler started and left to run holds none of our standard handles, each is /dev/null:
+// whoever reads our output never waits for it. The stand-in keeps its handles for a minute,
+// as a compiler at work does, and the launch returns long before.
+TEST(PosixCompilerLaunch, CompilerLeftToRunGetsDevNullForEachStandardHandle) {
     TempFolder dir;
-    Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
     const fs::path record = dir / "handles.txt";
     std::ofstream(dir / "dcc32.exe")
         << "#!/bin/sh\n"
@@ -273,26 +271,11 @@ TEST(PosixCompilerLaunch, CompilerGetsDevNullSoACommandSubstitutionNeverWaitsFor
         << "mv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n"
         << "exec sleep 60\n";
     chmod((dir / "dcc32.exe").c_str(), 0755);
-    // The script reads a pipe, as a loop over a list of projects would.
-    const std::string script = "PATH=\"$1:$PATH\"; echo list | { out=$(\"$0\" --project \"$1/Sales.dpr\" --net-dir "
-                               "'\\\\server\\share' --compile-update 2>&1); echo \"$out\" > \"$1/output.txt\"; }";
-    const pid_t shell = fork();
-    ASSERT_GE(shell, 0);
-    if (shell == 0) {
-        execl("/bin/sh", "sh", "-c", script.c_str(), PELIMAR_CLI, dir.Path().c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // A guard against hanging, far below the stand-in's minute.
-    int status = -1;
-    bool returned = false;
-    for (int i = 0; i < 2000 && !returned; ++i) {
-        returned = waitpid(shell, &status, WNOHANG) == shell;
-        if (!returned) usleep(10000);
-    }
-    if (!returned) {
-        kill(shell, SIGKILL);
-        waitpid(shell, nullptr, 0);
-    }
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
+    std::string error;
+    EXPECT_TRUE(PosixSystem().LaunchCompiler("dcc32.exe", "x", "/Q", error)) << error;
+    setenv("PATH", oldPath.c_str(), 1);
     for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
     std::istringstream handles(Slurp(record));
     pid_t standIn = 0;
@@ -300,12 +283,97 @@ TEST(PosixCompilerLaunch, CompilerGetsDevNullSoACommandSubstitutionNeverWaitsFor
     handles >> standIn >> in >> out >> err;
     if (standIn > 0) kill(standIn, SIGKILL);
 
-    EXPECT_TRUE(returned) << "the command substitution waited for the compiler";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Slurp(dir / "output.txt"), "Done!\nPlease recompile Sales.dpr\n");
     EXPECT_EQ(in, "/dev/null");
     EXPECT_EQ(out, "/dev/null");
     EXPECT_EQ(err, "/dev/null");
+}
+
+// A shell script at `path`, executable.
+void Script(const fs::path& path, const std::string& body) {
+    fs::create_directories(path.parent_path());
+    Spill(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Our standard output goes to a file for as long as this lives, as a build script's log takes it.
+class OutputToFile {
+public:
+    explicit OutputToFile(const fs::path& file) {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+    ~OutputToFile() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    OutputToFile(const OutputToFile&) = delete;
+    OutputToFile& operator=(const OutputToFile&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// The compiler works in the folder it is given, on our standard output, after what we had
+// written but not yet flushed, and the call returns once it has ended.
+TEST(PosixCompilerRun, RunsInTheFolderOnOurOutputInOrderAndWaitsForTheEnd) {
+    TempFolder folder;
+    const fs::path dir = folder.Path();
+    const fs::path project = dir / "My Sales";
+    fs::create_directories(project);
+    Script(dir / "bin" / "dcc32.exe", "printf '[%s] ' \"$@\"; echo; pwd; sleep 0.3; echo done\n");
+    CompilerRun run;
+    {
+        OutputToFile log(dir / "log.txt");
+        // No line end: held in our buffer whether the output is a terminal or a file.
+        std::fputs("ours first:", stdout);
+        run = PosixSystem().RunCompiler((dir / "bin" / "dcc32.exe").string(), (project / "Sales.dpr").string(), "/Q",
+                                        project.string() + "/");
+        std::fputs("ours after\n", stdout);
+    }
+    EXPECT_EQ(run.end, CompilerRun::End::Succeeded) << run.detail;
+    EXPECT_EQ(Slurp(dir / "log.txt"),
+              "ours first:[" + (project / "Sales.dpr").string() + "] [/Q] \n" + project.string() + "\ndone\nours after\n");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours may be left to reap";
+}
+
+TEST(PosixCompilerRun, SaysHowTheCompilerEndedOrWhyItDidNotStart) {
+    TempFolder folder;
+    const fs::path dir = folder.Path();
+    Script(dir / "exits.sh", "exit 3\n");
+    Script(dir / "killed.sh", "kill -9 $$\n");
+    Spill(dir / "not-executable.sh", "#!/bin/sh\n");
+    Script(dir / "bin" / "on-path.sh", "exit 0\n");
+    Script(dir / "work" / "tools" / "relative.sh", "exit 0\n");
+    Script(dir / "work" / "project" / "tools" / "relative.sh", "exit 4\n");
+    const struct {
+        std::string compiler;
+        CompilerRun::End end;
+        const char* detail;
+    } cases[] = {
+        {(dir / "exits.sh").string(), CompilerRun::End::Failed, "exited with status 3"},
+        {(dir / "killed.sh").string(), CompilerRun::End::Failed, "was ended by signal 9 (Killed)"},
+        {(dir / "missing.sh").string(), CompilerRun::End::NotStarted, "No such file or directory"},
+        {(dir / "not-executable.sh").string(), CompilerRun::End::NotStarted, "Permission denied"},
+        {"on-path.sh", CompilerRun::End::Succeeded, ""},
+        // From where we are, as the user typed it, not from the project's folder.
+        {"tools/relative.sh", CompilerRun::End::Succeeded, ""},
+    };
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", (dir / "bin").string().c_str(), 1);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir / "work");
+    for (const auto& c : cases) {
+        const CompilerRun run = PosixSystem().RunCompiler(c.compiler, "Sales.dpr", "/Q", (dir / "work" / "project").string());
+        EXPECT_EQ(run.end, c.end) << c.compiler;
+        EXPECT_EQ(run.detail, c.detail) << c.compiler;
+    }
+    fs::current_path(here);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
 }  // namespace

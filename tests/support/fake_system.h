@@ -2,6 +2,7 @@
 // An in-memory machine for core tests: files in a map, a fixed clock, recorded launches.
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,13 @@ struct Launch {
     std::string source;
     std::string switches;
     std::string compiler = std::string(kDefaultCompiler);
+    std::string folder = {};  // run to its end in this folder; empty: started and left
     bool operator==(const Launch&) const = default;
+    // Read as text in a failing expectation.
+    friend void PrintTo(const Launch& launch, std::ostream* out) {
+        *out << launch.compiler << " on " << launch.source << ' ' << launch.switches;
+        if (!launch.folder.empty()) *out << ", run in " << launch.folder;
+    }
 };
 
 class FakeSystem : public SystemServices {
@@ -30,6 +37,7 @@ public:
     std::optional<std::vector<ConnectedResource>> resources;
     std::string currentDirectory = "C:\\Current\\";
     std::string compilerError;  // a launch fails with this when it is not empty
+    std::map<std::string, std::string> compilerFailures;  // source -> how a compiler run to its end on it ended
 
     std::string TimeStamp() override { return timeStamp; }
     bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
@@ -37,6 +45,14 @@ public:
         launches.push_back({source, switches, compiler});
         error = compilerError;
         return compilerError.empty();
+    }
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override {
+        launches.push_back({source, switches, compiler, folder});
+        if (!compilerError.empty()) return {CompilerRun::End::NotStarted, compilerError};
+        const auto failure = compilerFailures.find(source);
+        if (failure != compilerFailures.end()) return {CompilerRun::End::Failed, failure->second};
+        return {CompilerRun::End::Succeeded, {}};
     }
     PathStyle Paths() const override { return style; }
     std::string FullPath(const std::string& path) override {

@@ -76,7 +76,7 @@ TEST(FullRun, WritesTheGoldenFilesAndStartsBothCompilers) {
         const bool quoted = dir.find(' ') != std::string::npos;
         const auto argument = [&](const std::string& name) { return quoted ? '"' + dir + name + '"' : dir + name; };
         std::vector<std::string> expected = {
-            "show=0\nargs=" + argument("Sales.exe") + " /Q\n",
+            "show=0\nargs=" + argument("Sales.dpr") + " /Q\n",
             "show=0\nargs=" + argument("Update") + " /Q/CC\n",
         };
         std::sort(expected.begin(), expected.end());

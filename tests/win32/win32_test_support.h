@@ -5,6 +5,8 @@
 #include "win32_handle.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "temp_folder.h"
@@ -21,5 +23,45 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(2
     }
     return true;
 }
+
+// Text a Windows program wrote in text mode, with its line ends as "\n".
+inline std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// An environment variable set for as long as this lives, for us and the programs we start;
+// what it was comes back after.
+class Setting {
+public:
+    Setting(const char* name, const std::string& value) : name_(name) {
+        char old[32768];
+        const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        if (length > 0 && length < sizeof old) old_ = std::string(old, length);
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~Setting() { SetEnvironmentVariableA(name_, old_ ? old_->c_str() : nullptr); }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Our current directory is `folder` for as long as this lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& folder) {
+        GetCurrentDirectoryA(sizeof old_, old_);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~CurrentDirectory() { SetCurrentDirectoryA(old_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    char old_[MAX_PATH] = {};
+};
 
 }  // namespace pelimar::testing
