@@ -137,7 +137,13 @@ std::optional<std::string> MountedFolderFromMounts(const std::string& netDir, co
             if (c == '\\') c = '/';
         std::string folder = mount.mountPoint;
         while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
-        best = (folder == "/" && !rest.empty() ? "" : folder) + rest;
+        if (folder == "/") folder.clear();
+        folder.append(rest);
+        if (folder.empty()) folder.push_back('/');
+        // A later mount over the same place, or over a folder inside it, shows something else there.
+        const std::optional<std::string> shown = UniversalNameFromMounts(folder, mountInfo);
+        if (!shown || !SameIgnoringAsciiCase(*shown, wanted)) continue;
+        best = folder;
         bestReach = reached.size();
     }
     return best;
