@@ -160,7 +160,7 @@ PublishResult Publish(const PublishRequest& request, SystemServices& system, Pub
         result.reason = fields.ExeName + " and " + updateName + " on the share are these builds already";
         return result;
     }
-    Share share{files, target.folder, {}};
+    Share share{files, target.folder, RunMark(files.Now()), {}};
     PublishResult result = PutInPlace(share, candidates, {fields.ExeName, updateName});
     if (result.outcome == PublishOutcome::Published) {
         for (const std::string& name : {updateName, fields.ExeName}) {
@@ -197,7 +197,7 @@ PublishResult Rollback(const PublishRequest& request, SystemServices& system, Pu
     Candidate candidate{{name, std::move(previous.bytes), time, published ? replaced.stamp.age : kNoAge,
                          "the previous build, dated " + AgeText(age)},
                         published};
-    Share share{files, target.folder, {}};
+    Share share{files, target.folder, RunMark(files.Now()), {}};
     PublishResult result = PutInPlace(share, {candidate}, {name});
     if (result.outcome == PublishOutcome::Published && published)
         result.done.push_back("the build it replaced (" + AgeText(replaced.stamp.age) + ") is now " + previousName);

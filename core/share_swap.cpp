@@ -8,15 +8,19 @@ namespace pelimar {
 
 namespace {
 
-std::string CopyName(const std::string& name) { return name + std::string(kCopySuffix); }
 std::string PreviousName(const std::string& name) { return name + std::string(kPreviousSuffix); }
 
-// "Sales.exe.previous.<n>.pelimar-old" for some n.
-bool IsSetAsideName(std::string_view candidate, const std::string& name) {
-    const std::string head = PreviousName(name) + ".";
-    if (!candidate.starts_with(head) || !candidate.ends_with(kSetAsideSuffix)) return false;
-    const std::string_view number = candidate.substr(head.size(), candidate.size() - head.size() - kSetAsideSuffix.size());
-    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+// HEAD, then one or more of `allowed`, then TAIL.
+bool IsMarkedName(std::string_view candidate, const std::string& head, std::string_view tail, std::string_view allowed) {
+    if (!candidate.starts_with(head) || !candidate.ends_with(tail) || candidate.size() <= head.size() + tail.size()) return false;
+    const std::string_view mark = candidate.substr(head.size(), candidate.size() - head.size() - tail.size());
+    return mark.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+// A copy of NAME or a set-aside NAME.previous, of any run.
+bool IsLeftOver(std::string_view candidate, const std::string& name) {
+    return IsMarkedName(candidate, name + ".", kCopySuffix, "0123456789abcdef") ||
+           IsMarkedName(candidate, PreviousName(name) + ".", kSetAsideSuffix, "0123456789");
 }
 
 // "1,367,434 bytes"
@@ -30,12 +34,18 @@ std::string Bytes(std::uint64_t count) {
     return grouped + " bytes";
 }
 
-// A refused rename is tried again while the system says another process holds the file.
-FileResult RenameHeld(PublishFiles& files, const std::string& from, const std::string& to) {
+// A refused rename is tried again while the system says another process holds the file; a
+// wait is said.
+FileResult RenameHeld(Share& share, const std::string& from, const std::string& to) {
     for (int attempt = 1;; ++attempt) {
-        FileResult result = files.Rename(from, to);
-        if (result.status != FileStatus::InUse || attempt == kRenameTries) return result;
-        files.Pause(kRenamePauseMilliseconds);
+        FileResult result = share.files.Rename(share.folder + from, share.folder + to);
+        if (result.status != FileStatus::InUse || attempt == kRenameTries) {
+            if (result && attempt > 1)
+                share.done.push_back(from + " was held by another process: renamed after " + std::to_string(attempt - 1) +
+                                     " waits of " + std::to_string(kRenamePauseMilliseconds) + " ms");
+            return result;
+        }
+        share.files.Pause(kRenamePauseMilliseconds);
     }
 }
 
@@ -58,14 +68,21 @@ bool Rejected(Share& share, const std::string& name, std::string& reason, std::s
 
 }  // namespace
 
+std::string RunMark(FileTime start) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string mark;
+    for (auto value = static_cast<std::uint64_t>(start); value != 0 || mark.empty(); value >>= 4) mark.insert(mark.begin(), kDigits[value & 15u]);
+    return mark;
+}
+
+std::string CopyName(const std::string& name, const std::string& run) { return name + "." + run + std::string(kCopySuffix); }
+
 void RemoveLeftovers(Share& share, const std::vector<std::string>& names) {
     std::string ignored;
     const std::optional<std::vector<std::string>> present = share.files.Names(share.folder, ignored);
     if (!present) return;
     for (const std::string& found : *present) {
-        const bool left = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return found == CopyName(name) || IsSetAsideName(found, name);
-        });
+        const bool left = std::any_of(names.begin(), names.end(), [&](const std::string& name) { return IsLeftOver(found, name); });
         if (!left) continue;
         const FileResult removed = share.files.Remove(share.folder + found);
         if (removed) share.done.push_back("removed " + found + ", left by a publish that did not finish");
@@ -74,7 +91,7 @@ void RemoveLeftovers(Share& share, const std::vector<std::string>& names) {
 }
 
 bool StageCopy(Share& share, const ShareFile& file, std::string& reason) {
-    const std::string copy = CopyName(file.name);
+    const std::string copy = CopyName(file.name, share.run);
     const std::string path = share.folder + copy;
     if (const FileResult written = share.files.WriteCopy(path, file.bytes, file.time); !written)
         return Rejected(share, file.name, reason, "writing " + copy + " failed: " + written.error);
@@ -102,7 +119,7 @@ bool StageCopy(Share& share, const ShareFile& file, std::string& reason) {
 }
 
 bool DiscardCopy(Share& share, const std::string& name, std::vector<std::string>& onShare) {
-    const std::string copy = CopyName(name);
+    const std::string copy = CopyName(name, share.run);
     const FileResult removed = share.files.Remove(share.folder + copy);
     if (removed || removed.status == FileStatus::Missing) return true;
     onShare.push_back(copy + ": a copy that could not be removed (" + removed.error + "); the next publish removes it");
@@ -110,11 +127,9 @@ bool DiscardCopy(Share& share, const std::string& name, std::vector<std::string>
 }
 
 bool SwapIn(Share& share, const ShareFile& file, bool published, std::string& reason, std::vector<std::string>& onShare) {
-    PublishFiles& files = share.files;
-    const std::string live = share.folder + file.name;
-    const std::string previousName = PreviousName(file.name);
-    const std::string previous = share.folder + previousName;
-    const std::string copy = CopyName(file.name);
+    const std::string& live = file.name;
+    const std::string previous = PreviousName(file.name);
+    const std::string copy = CopyName(file.name, share.run);
     const auto failed = [&](std::string why, std::vector<std::string> stands) {
         reason = std::move(why);
         onShare.insert(onShare.end(), stands.begin(), stands.end());
@@ -125,49 +140,47 @@ bool SwapIn(Share& share, const ShareFile& file, bool published, std::string& re
     // An older NAME.previous may still run from the share, and a running program cannot be
     // replaced: it is renamed out of the way, which is allowed, and removed once this is done.
     std::string aside;
-    if (files.Facts(previous).status != FileStatus::Missing) {
+    if (share.files.Facts(share.folder + previous).status != FileStatus::Missing) {
         aside = SetAsideName(share, file.name);
-        if (const FileResult moved = RenameHeld(files, previous, share.folder + aside); !moved)
-            return failed("renaming " + previousName + " to " + aside + " failed: " + moved.error, {file.name + ": as it was"});
-        share.done.push_back("renamed " + previousName + " to " + aside);
+        if (const FileResult moved = RenameHeld(share, previous, aside); !moved)
+            return failed("renaming " + previous + " to " + aside + " failed: " + moved.error, {live + ": as it was"});
+        share.done.push_back("renamed " + previous + " to " + aside);
     }
     // NAME.previous back in its place, after a later step failed.
     const auto restoreAside = [&](std::vector<std::string>& stands) {
         if (aside.empty()) return;
-        if (const FileResult back = RenameHeld(files, share.folder + aside, previous); !back)
-            stands.push_back(aside + ": the build that was " + previousName + " (renaming it back failed: " + back.error + ")");
+        if (const FileResult back = RenameHeld(share, aside, previous); !back)
+            stands.push_back(aside + ": the build that was " + previous + " (renaming it back failed: " + back.error + ")");
     };
 
     if (published) {
-        if (const FileResult moved = RenameHeld(files, live, previous); !moved) {
-            std::vector<std::string> stands = {file.name + ": as it was"};
+        if (const FileResult moved = RenameHeld(share, live, previous); !moved) {
+            std::vector<std::string> stands = {live + ": as it was"};
             restoreAside(stands);
-            return failed("renaming " + file.name + " to " + previousName + " failed: " + moved.error, stands);
+            return failed("renaming " + live + " to " + previous + " failed: " + moved.error, stands);
         }
-        share.done.push_back("renamed " + file.name + " to " + previousName);
+        share.done.push_back("renamed " + live + " to " + previous);
     }
 
-    if (const FileResult placed = RenameHeld(files, share.folder + copy, live); !placed) {
-        std::string why = "renaming " + copy + " to " + file.name + " failed: " + placed.error;
-        if (!published) return failed(std::move(why), {file.name + ": still not on the share"});
-        if (const FileResult back = RenameHeld(files, previous, live); !back) {
+    if (const FileResult placed = RenameHeld(share, copy, live); !placed) {
+        std::string why = "renaming " + copy + " to " + live + " failed: " + placed.error;
+        if (!published) return failed(std::move(why), {live + ": still not on the share"});
+        if (const FileResult back = RenameHeld(share, previous, live); !back) {
             std::vector<std::string> stands = {
-                file.name + ": missing; the build that stood there is " + previousName + " (renaming it back failed: " +
-                    back.error + ")",
+                live + ": missing; the build that stood there is " + previous + " (renaming it back failed: " + back.error + ")",
             };
-            if (!aside.empty()) stands.push_back(aside + ": the build that was " + previousName);
+            if (!aside.empty()) stands.push_back(aside + ": the build that was " + previous);
             return failed(std::move(why), stands);
         }
-        std::vector<std::string> stands = {file.name + ": as it was (renamed back)"};
+        std::vector<std::string> stands = {live + ": as it was (renamed back)"};
         restoreAside(stands);
         return failed(std::move(why), stands);
     }
-    share.done.push_back("renamed " + copy + " to " + file.name + ": " + file.label);
+    share.done.push_back("renamed " + copy + " to " + live + ": " + file.label);
 
     if (!aside.empty()) {
-        const FileResult removed = files.Remove(share.folder + aside);
-        share.done.push_back(removed ? "removed " + aside
-                                     : aside + " stays: " + removed.error + "; a later publish removes it");
+        const FileResult removed = share.files.Remove(share.folder + aside);
+        share.done.push_back(removed ? "removed " + aside : aside + " stays: " + removed.error + "; a later publish removes it");
     }
     return true;
 }

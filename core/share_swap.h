@@ -11,8 +11,10 @@
 
 namespace pelimar {
 
-// The names a publish gives its own files beside `name`: the copy being written, the file that
-// was replaced, and a replaced file that had to be set aside (one still running from the share).
+// The names a publish gives its own files beside NAME: the copy being written
+// (NAME.<run>.pelimar-new, <run> this run's own, so that no run ever puts another one's copy into
+// place), the file that was replaced, and a replaced file that had to be set aside
+// (NAME.previous.<n>.pelimar-old: one still running from the share).
 inline constexpr std::string_view kCopySuffix = ".pelimar-new";
 inline constexpr std::string_view kPreviousSuffix = ".previous";
 inline constexpr std::string_view kSetAsideSuffix = ".pelimar-old";
@@ -35,11 +37,19 @@ struct ShareFile {
 struct Share {
     PublishFiles& files;
     std::string folder;
+    std::string run;                // this run's part of its copies' names: RunMark()
     std::vector<std::string> done;  // one line per change, in order
 };
 
-// Removes the copies and set-aside files of `names` that a publish which did not finish left.
-// One that cannot be removed stays, and is said.
+// A run's mark: the time it started, in hexadecimal 100-ns steps.
+std::string RunMark(FileTime start);
+
+// The name of the copy of `name` that the run marked `run` writes.
+std::string CopyName(const std::string& name, const std::string& run);
+
+// Removes the copies and set-aside files of `names` that a publish which did not finish left
+// (or one running at the same time, which then fails and leaves the share as it was). One that
+// cannot be removed stays, and is said.
 void RemoveLeftovers(Share& share, const std::vector<std::string>& names);
 
 // Writes the copy under its temporary name and checks that its time stamp holds and that its

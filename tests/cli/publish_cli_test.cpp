@@ -49,7 +49,8 @@ protected:
     }
 
 private:
-    const time_t base_ = time(nullptr) - 3600;
+    // An hour ago, on an even second: FileAge counts in 2-second steps.
+    const time_t base_ = (time(nullptr) - 3600) / 2 * 2;
 };
 
 TEST_F(PublishCliTest, OptionsThatGoWithPublishAndRollback) {
@@ -138,7 +139,7 @@ TEST_F(PublishCliTest, ADryRunSaysWhatItWouldDoAndWritesNothing) {
     Build(1, 0);
     ASSERT_EQ(Publish().exitCode, 0);
     Build(2, 60);
-    Spill(share / "Sales.exe.pelimar-new", "left by a killed run");
+    Spill(share / "Sales.exe.8de5f0c0ffee123.pelimar-new", "left by a killed run");
     const auto before = SnapshotWithTimes(dir);
     const Result r = Publish({"--dry-run"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -146,13 +147,17 @@ TEST_F(PublishCliTest, ADryRunSaysWhatItWouldDoAndWritesNothing) {
     const std::vector<std::string> lines = LinesOf(r.out);
     ASSERT_EQ(lines.size(), 8u) << r.out;
     EXPECT_EQ(lines[0], "Would publish in " + share.string() + "/ (--dry-run: nothing is written):");
-    EXPECT_EQ(lines[1], "  remove Sales.exe.pelimar-new");
-    EXPECT_TRUE(lines[2].starts_with("  write Update.exe.pelimar-new (4098 bytes, dated ")) << lines[2];
-    EXPECT_TRUE(lines[3].starts_with("  write Sales.exe.pelimar-new (8194 bytes, dated ")) << lines[3];
+    EXPECT_EQ(lines[1], "  remove Sales.exe.8de5f0c0ffee123.pelimar-new");
+    // This run's copies: NAME.<its mark>.pelimar-new.
+    const std::string copy = lines[2].substr(lines[2].find(' ', 3) + 1, lines[2].find(" (") - lines[2].find(' ', 3) - 1);
+    ASSERT_TRUE(copy.starts_with("Update.exe.") && copy.ends_with(".pelimar-new")) << lines[2];
+    const std::string mark = copy.substr(11, copy.size() - 11 - 12);
+    EXPECT_TRUE(lines[2].starts_with("  write Update.exe." + mark + ".pelimar-new (4098 bytes, dated ")) << lines[2];
+    EXPECT_TRUE(lines[3].starts_with("  write Sales.exe." + mark + ".pelimar-new (8194 bytes, dated ")) << lines[3];
     EXPECT_EQ(lines[4], "  rename Update.exe to Update.exe.previous");
-    EXPECT_EQ(lines[5], "  rename Update.exe.pelimar-new to Update.exe");
+    EXPECT_EQ(lines[5], "  rename Update.exe." + mark + ".pelimar-new to Update.exe");
     EXPECT_EQ(lines[6], "  rename Sales.exe to Sales.exe.previous");
-    EXPECT_EQ(lines[7], "  rename Sales.exe.pelimar-new to Sales.exe");
+    EXPECT_EQ(lines[7], "  rename Sales.exe." + mark + ".pelimar-new to Sales.exe");
 }
 
 TEST_F(PublishCliTest, RollbackPutsThePreviousBuildBackNewerThanTheOneItReplaces) {

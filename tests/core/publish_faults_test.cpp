@@ -38,19 +38,19 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
     } cases[] = {
         {"the share full half way through the program's copy",
          [](FakeShare& s) { s.spaceLeft = 2048 + 1000; },
-         "writing Sales.exe.pelimar-new failed: There is not enough space on the disk",
+         "writing " + Copy("Sales.exe") + " failed: There is not enough space on the disk",
          {"nothing on the share changed"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 1}, {"Update.exe.previous", 0}}},
         {"the share full at once", [](FakeShare& s) { s.spaceLeft = 0; },
-         "writing Update.exe.pelimar-new failed: There is not enough space on the disk",
+         "writing " + Copy("Update.exe") + " failed: There is not enough space on the disk",
          {"nothing on the share changed"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 1}, {"Update.exe.previous", 0}}},
-        {"the program's copy reads back otherwise", [](FakeShare& s) { s.readBackDiffers.insert("Sales.exe.pelimar-new"); },
-         "Sales.exe.pelimar-new read back is not what was written: 4,096 bytes for 4,096 bytes, another hash",
+        {"the program's copy reads back otherwise", [](FakeShare& s) { s.readBackDiffers.insert(Copy("Sales.exe")); },
+         Copy("Sales.exe") + " read back is not what was written: 4,096 bytes for 4,096 bytes, another hash",
          {"nothing on the share changed"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 1}, {"Update.exe.previous", 0}}},
-        {"the server stamps the copy when it closes it", [](FakeShare& s) { s.timeNotKept.insert("Update.exe.pelimar-new"); },
-         "Update.exe.pelimar-new did not keep its time stamp: 2026-12-15 10:30:00 instead of 2026-12-15 10:01:00",
+        {"the server stamps the copy when it closes it", [](FakeShare& s) { s.timeNotKept.insert(Copy("Update.exe")); },
+         Copy("Update.exe") + " did not keep its time stamp: 2026-12-15 10:30:00 instead of 2026-12-15 10:01:00",
          {"nothing on the share changed"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 1}, {"Update.exe.previous", 0}}},
         {"the published program cannot be renamed",
@@ -59,24 +59,24 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
          {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 2}, {"Update.exe.previous", 1}}},
         {"the copy refused its name, and renamed back",
-         [](FakeShare& s) { s.renameFaults.push_back({"Sales.exe.pelimar-new", "Sales.exe"}); },
-         "renaming Sales.exe.pelimar-new to Sales.exe failed: Access is denied",
+         [](FakeShare& s) { s.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe"}); },
+         "renaming " + Copy("Sales.exe") + " to Sales.exe failed: Access is denied",
          {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was (renamed back)"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 2}, {"Update.exe.previous", 1}}},
         {"the copy refused its name, and the rename back refused",
          [](FakeShare& s) {
-             s.renameFaults.push_back({"Sales.exe.pelimar-new", "Sales.exe"});
+             s.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe"});
              s.renameFaults.push_back({"Sales.exe.previous", "Sales.exe"});
          },
-         "renaming Sales.exe.pelimar-new to Sales.exe failed: Access is denied",
+         "renaming " + Copy("Sales.exe") + " to Sales.exe failed: Access is denied",
          {"Update.exe: the new build (2026-12-15 10:01:00)",
           "Sales.exe: missing; the build that stood there is Sales.exe.previous (renaming it back failed: Access is denied)",
           "Sales.exe.previous.1.pelimar-old: the build that was Sales.exe.previous"},
          {{"Sales.exe", -1}, {"Sales.exe.previous", 1}, {"Sales.exe.previous.1.pelimar-old", 0}, {"Update.exe", 2},
           {"Update.exe.previous", 1}}},
         {"the update program refused its name: the program is not tried",
-         [](FakeShare& s) { s.renameFaults.push_back({"Update.exe.pelimar-new", "Update.exe"}); },
-         "renaming Update.exe.pelimar-new to Update.exe failed: Access is denied",
+         [](FakeShare& s) { s.renameFaults.push_back({Copy("Update.exe"), "Update.exe"}); },
+         "renaming " + Copy("Update.exe") + " to Update.exe failed: Access is denied",
          {"Update.exe: as it was (renamed back)", "Sales.exe: as it was"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 1}, {"Update.exe.previous", 0}}},
         {"a desk holds the program for good",
@@ -105,8 +105,11 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
 TEST(PublishFaults, ARenameRefusedAsInUseIsTriedAgainForABoundedTime) {
     PublishMachine machine = Republishing();
     machine.share.renameFaults.push_back({"Sales.exe", "Sales.exe.previous", FileStatus::InUse, 5});
-    EXPECT_EQ(Publish(ToShare(), machine.system, machine.share).outcome, PublishOutcome::Published);
+    const PublishResult result = Publish(ToShare(), machine.system, machine.share);
+    EXPECT_EQ(result.outcome, PublishOutcome::Published);
     EXPECT_EQ(machine.share.pauses, 5);
+    EXPECT_NE(std::find(result.done.begin(), result.done.end(), "Sales.exe was held by another process: renamed after 5 waits of 250 ms"),
+              result.done.end());
     EXPECT_EQ(machine.BuildOnShare("Sales.exe"), 2);
 
     PublishMachine held = Republishing();
@@ -155,7 +158,7 @@ TEST(PublishFaults, ARollbackThatFailsKeepsThePreviousBuild) {
     PublishMachine machine;
     machine.OnShare(2, At(60));
     machine.OnShare(1, At(0), ".previous");
-    machine.share.renameFaults.push_back({"Sales.exe.pelimar-new", "Sales.exe"});
+    machine.share.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe"});
     const PublishResult result = Rollback(ToShare(), machine.system, machine.share);
     EXPECT_EQ(result.outcome, PublishOutcome::Failed);
     EXPECT_EQ(result.onShare, std::vector<std::string>{"Sales.exe: as it was (renamed back)"});

@@ -11,6 +11,7 @@
 #include "publishing.h"
 #include "recording_publish_files.h"
 #include "run_sequence.h"
+#include "share_swap.h"
 
 namespace pelimar::testing {
 
@@ -18,6 +19,9 @@ inline const std::string kDir = "C:\\Work\\Sales\\";
 inline const std::string kShare = "S:\\sales\\";
 inline const std::string kNetDir = "\\\\server\\share\\sales\\";
 inline const std::string kCheck = kNetDir + "Sales.exe";
+
+// The name of the copy of `name` a run started at `now` writes.
+inline std::string Copy(const std::string& name, FileTime now = FakeShare().now) { return CopyName(name, RunMark(now)); }
 
 // 2026-12-15 10:00:00 local time (09:00:00 UTC), plus `seconds`.
 inline FileTime At(std::int64_t seconds) { return FileTimeFromUnix(1'797'325'200 + seconds); }

@@ -48,7 +48,7 @@ void RunCases(const std::vector<Case>& cases, Action action) {
         EXPECT_EQ(real.done, dry.done);
         EXPECT_EQ(machine.system.files, projectBefore) << "the project and its update program stay as they are";
         for (const std::string& name : machine.ShareNames())
-            EXPECT_FALSE(!name.starts_with("Stock.exe") && (name.ends_with(".pelimar-new") || name.ends_with(".pelimar-old")))
+            EXPECT_FALSE(name.find(".keep") == std::string::npos && (name.ends_with(".pelimar-new") || name.ends_with(".pelimar-old")))
                 << name << " is left";
     }
 }
@@ -60,10 +60,10 @@ void Replace(std::string& text, std::string_view what, std::string_view with) {
 }
 
 const std::vector<std::string> kFirstPublish = {
-    "write Update.exe.pelimar-new 2026-12-15 10:01:00",
-    "write Sales.exe.pelimar-new 2026-12-15 10:01:00",
-    "rename Update.exe.pelimar-new -> Update.exe",
-    "rename Sales.exe.pelimar-new -> Sales.exe",
+    "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
+    "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
+    "rename " + Copy("Update.exe") + " -> Update.exe",
+    "rename " + Copy("Sales.exe") + " -> Sales.exe",
 };
 
 TEST(Publish, RefusesBeforeAnythingIsWritten) {
@@ -163,15 +163,15 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Update.exe.pelimar-new 2026-12-15 10:01:00",
-                 "write Sales.exe.pelimar-new 2026-12-15 10:01:00",
+                 "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
+                 "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
                  "rename Update.exe.previous -> Update.exe.previous.1.pelimar-old",
                  "rename Update.exe -> Update.exe.previous",
-                 "rename Update.exe.pelimar-new -> Update.exe",
+                 "rename " + Copy("Update.exe") + " -> Update.exe",
                  "remove Update.exe.previous.1.pelimar-old",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
                  "rename Sales.exe -> Sales.exe.previous",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe") + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
             {"the update program only: the program on the share is this build",
@@ -181,9 +181,9 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Update.exe.pelimar-new 2026-12-15 10:01:00",
+                 "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
                  "rename Update.exe -> Update.exe.previous",
-                 "rename Update.exe.pelimar-new -> Update.exe",
+                 "rename " + Copy("Update.exe") + " -> Update.exe",
              }},
             {"the program only: the update program on the share is this build, whatever its date",
              [](PublishMachine& m, PublishRequest&) {
@@ -192,9 +192,9 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Sales.exe.pelimar-new 2026-12-15 10:01:00",
+                 "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
                  "rename Sales.exe -> Sales.exe.previous",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe") + " -> Sales.exe",
              }},
             {"nothing to do: the share holds these builds",
              [](PublishMachine& m, PublishRequest&) {
@@ -209,12 +209,12 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Update.exe.pelimar-new 2026-12-15 10:01:00",
-                 "write Sales.exe.pelimar-new 2026-12-15 10:01:00",
+                 "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
+                 "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
                  "rename Update.exe -> Update.exe.previous",
-                 "rename Update.exe.pelimar-new -> Update.exe",
+                 "rename " + Copy("Update.exe") + " -> Update.exe",
                  "rename Sales.exe -> Sales.exe.previous",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe") + " -> Sales.exe",
              }},
             {"a check kept in UTF-16, as Delphi 2009 and later keep literals",
              [](PublishMachine& m, PublishRequest&) {
@@ -240,18 +240,21 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              PublishOutcome::Published, "", kFirstPublish},
             {"copies and set-aside files left by a publish that was killed",
              [](PublishMachine& m, PublishRequest&) {
-                 m.share.files[kShare + "Sales.exe.pelimar-new"] = {"part", At(0)};
+                 m.share.files[kShare + Copy("Sales.exe", At(-100))] = {"part", At(0)};
                  m.share.files[kShare + "Update.exe.previous.3.pelimar-old"] = {"old", At(0)};
-                 m.share.files[kShare + "Stock.exe.pelimar-new"] = {"another program's, which stays", At(0)};
+                 // Not ours: another program's, and a name no run of ours gives.
+                 m.share.files[kShare + "Stock.exe.1a.keep.pelimar-new"] = {"stays", At(0)};
+                 m.share.files[kShare + "Sales.exe.keep.pelimar-new"] = {"stays", At(0)};
+                 m.share.files[kShare + "Sales.exe.previous.x1.keep.pelimar-old"] = {"stays", At(0)};
              },
              PublishOutcome::Published, "",
              {
-                 "remove Sales.exe.pelimar-new",
+                 "remove " + Copy("Sales.exe", At(-100)),
                  "remove Update.exe.previous.3.pelimar-old",
-                 "write Update.exe.pelimar-new 2026-12-15 10:01:00",
-                 "write Sales.exe.pelimar-new 2026-12-15 10:01:00",
-                 "rename Update.exe.pelimar-new -> Update.exe",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
+                 "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
+                 "rename " + Copy("Update.exe") + " -> Update.exe",
+                 "rename " + Copy("Sales.exe") + " -> Sales.exe",
              }},
         },
         Publish);
@@ -268,7 +271,7 @@ TEST(Publish, PublishedFilesCarryTheBuildsTimeStamps) {
         EXPECT_EQ(machine.BuildOnShare(std::string(name) + ".previous"), 1) << name;
     }
     EXPECT_EQ(result.folder, kShare);
-    EXPECT_EQ(result.done.back(), "renamed Sales.exe.pelimar-new to Sales.exe: the new build (2026-12-15 10:01:00)");
+    EXPECT_EQ(result.done.back(), "renamed " + Copy("Sales.exe") + " to Sales.exe: the new build (2026-12-15 10:01:00)");
 }
 
 // The safe update program is wired as the safe one: the check that the project is wired as a
@@ -289,10 +292,10 @@ TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Sales.exe.pelimar-new 2026-12-15 11:00:00",
+                 "write " + Copy("Sales.exe", At(3600)) + " 2026-12-15 11:00:00",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
                  "rename Sales.exe -> Sales.exe.previous",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe", At(3600)) + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
             {"a replaced build dated ahead of this clock: two seconds after it",
@@ -303,19 +306,19 @@ TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
              },
              PublishOutcome::Published, "",
              {
-                 "write Sales.exe.pelimar-new 2026-12-16 10:00:02",
+                 "write " + Copy("Sales.exe", At(3600)) + " 2026-12-16 10:00:02",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
                  "rename Sales.exe -> Sales.exe.previous",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe", At(3600)) + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
             {"no program on the share: the previous build takes its name",
              [](PublishMachine& m, PublishRequest&) { m.OnShare(1, At(0), ".previous"); },
              PublishOutcome::Published, "",
              {
-                 "write Sales.exe.pelimar-new 2026-12-15 10:30:00",
+                 "write " + Copy("Sales.exe") + " 2026-12-15 10:30:00",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
-                 "rename Sales.exe.pelimar-new -> Sales.exe",
+                 "rename " + Copy("Sales.exe") + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
             {"no previous build", [](PublishMachine& m, PublishRequest&) { m.OnShare(2, At(60)); }, PublishOutcome::Refused,
