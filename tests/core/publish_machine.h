@@ -12,12 +12,13 @@
 #include "recording_publish_files.h"
 #include "run_sequence.h"
 #include "share_swap.h"
+#include "wired_sales.h"
 
 namespace pelimar::testing {
 
 inline const std::string kDir = "C:\\Work\\Sales\\";
 inline const std::string kShare = "S:\\sales\\";
-inline const std::string kNetDir = "\\\\server\\share\\sales\\";
+inline const std::string& kNetDir = kSalesNetDir;
 inline const std::string kCheck = kNetDir + "Sales.exe";
 
 // The name of the copy of `name` a run started at `now` writes.
@@ -33,13 +34,7 @@ struct PublishMachine {
     explicit PublishMachine(bool safe = false) {
         system.folders.insert("C:\\Work\\Sales");
         system.files[kDir + "Sales.dpr"] = ReadGolden("usual/Sales.dpr");
-        RunRequest run;
-        run.project = kDir + "Sales.dpr";
-        run.netDir = kNetDir;
-        run.updateName = "Update";
-        run.safeUpdate = safe;
-        Job job(system);
-        EXPECT_EQ(job.Run(run).outcome, RunOutcome::Done);
+        WireSales(system, kDir + "Sales.dpr", safe);
         share.folders = {kShare, kDir};
         Build(2, At(60));
     }

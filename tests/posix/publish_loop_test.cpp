@@ -17,8 +17,8 @@
 #include "posix_publish_files.h"
 #include "posix_system.h"
 #include "publishing.h"
-#include "run_sequence.h"
 #include "temp_folder.h"
+#include "wired_sales.h"
 
 namespace pelimar {
 namespace {
@@ -28,7 +28,7 @@ using testing::FakeProgram;
 using testing::TempFolder;
 
 constexpr int kBuilds = 10;
-const std::string kNetDir = "\\\\server\\share\\sales\\";
+const std::string& kNetDir = testing::kSalesNetDir;
 
 // The whole file, read as a desk's copy reads it; nothing when it is not there.
 std::optional<std::string> CopyOf(const std::string& path) {
@@ -49,12 +49,7 @@ TEST(PublishLoop, AReaderAlwaysCopiesOneWholeBuildWithItsUpdateProgramOrALaterOn
     TempFolder dir;
     testing::Spill(dir / "Sales.dpr", testing::ReadGolden("usual/Sales.dpr"));
     PosixSystem system;
-    Job job(system);
-    RunRequest run;
-    run.project = dir / "Sales.dpr";
-    run.netDir = kNetDir;
-    run.updateName = "Update";
-    ASSERT_EQ(job.Run(run).outcome, RunOutcome::Done);
+    testing::WireSales(system, dir / "Sales.dpr");
     std::filesystem::create_directory(dir / "share");
 
     std::vector<std::string> programs, updates;

@@ -11,9 +11,9 @@
 #include "fake_builds.h"
 #include "golden.h"
 #include "publishing.h"
-#include "run_sequence.h"
 #include "win32_system.h"
 #include "win32_test_support.h"
+#include "wired_sales.h"
 
 namespace pelimar {
 namespace {
@@ -30,7 +30,7 @@ constexpr const char* kDeskEvents = "PELIMAR_DESK_EVENTS";  // the names of its 
 constexpr const char* kDeskHold = "PELIMAR_DESK_HOLD";      // how long it holds the file at most, in ms
 constexpr const char* kDeskCopy = "PELIMAR_DESK_COPY";      // where its copy goes
 
-const std::string kNetDir = "\\\\server\\share\\sales\\";
+const std::string& kNetDir = testing::kSalesNetDir;
 
 struct Event {
     explicit Event(const std::string& name) : handle(CreateEventA(nullptr, TRUE, FALSE, name.c_str())) {}
@@ -52,12 +52,7 @@ protected:
     void SetUp() override {
         Spill(dir / "Sales.dpr", testing::ReadGolden("usual/Sales.dpr"));
         std::filesystem::create_directory(share);
-        Job job(system);
-        RunRequest run;
-        run.project = dir / "Sales.dpr";
-        run.netDir = kNetDir;
-        run.updateName = "Update";
-        ASSERT_EQ(job.Run(run).outcome, RunOutcome::Done);
+        testing::WireSales(system, dir / "Sales.dpr");
         // An hour ago, on an even second: FileAge counts in 2-second steps.
         FileTime hourAgo = files.Now() - 3600 * kTicksPerSecond;
         hourAgo -= hourAgo % (2 * kTicksPerSecond);
@@ -94,26 +89,14 @@ protected:
     // A desk (this program, running only Desk.DISABLED_CopiesTheProgram) opens `file` with
     // `mode` sharing and copies it slowly to `copy`, holding it until released or `holdMs` is up.
     HANDLE StartDesk(const std::string& file, const char* mode, int holdMs, const std::string& copy, const std::string& events) {
-        char self[MAX_PATH];
-        if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) return nullptr;
-        std::string command = std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=Desk.DISABLED_CopiesTheProgram";
         SetEnvironmentVariableA(kDeskFile, file.c_str());
         SetEnvironmentVariableA(kDeskShare, mode);
         SetEnvironmentVariableA(kDeskEvents, events.c_str());
         SetEnvironmentVariableA(kDeskHold, std::to_string(holdMs).c_str());
         SetEnvironmentVariableA(kDeskCopy, copy.c_str());
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const FileHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere.Get();
-        PROCESS_INFORMATION process{};
-        const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        const HANDLE desk = testing::StartThisProgramRunning("Desk.DISABLED_CopiesTheProgram");
         for (const char* name : {kDeskFile, kDeskShare, kDeskEvents, kDeskHold, kDeskCopy}) SetEnvironmentVariableA(name, nullptr);
-        if (!started) return nullptr;
-        CloseHandle(process.hThread);
-        return process.hProcess;
+        return desk;
     }
 
     // Publishes build 2 over build 1 while a desk copies build 1 sharing it as `mode`.
