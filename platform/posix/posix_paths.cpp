@@ -1,3 +1,4 @@
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -100,6 +101,14 @@ std::vector<SmbMount> SmbMounts(const std::string& mountInfo) {
 }
 
 }  // namespace
+
+std::optional<std::string> MountInfo() {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
 std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePath, const std::string& mountInfo) {
     if (!absolutePath.starts_with('/') || IsUnc(absolutePath)) return std::nullopt;

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,11 +96,8 @@ constexpr std::size_t kDirectAlignment = 4096;
 }  // namespace
 
 std::optional<std::string> PosixPublishFiles::ReachableFolder(const std::string& netDir) {
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    return MountedFolderFromMounts(netDir, all.str());
+    const std::optional<std::string> mounts = MountInfo();
+    return mounts ? MountedFolderFromMounts(netDir, *mounts) : std::nullopt;
 }
 
 std::optional<std::vector<std::string>> PosixPublishFiles::Names(const std::string& folder, std::string& error) {

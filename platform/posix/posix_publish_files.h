@@ -28,6 +28,9 @@ public:
     void Pause(int milliseconds) override;
 };
 
+// The mounts as /proc/self/mountinfo lists them, or nothing where it cannot be read.
+std::optional<std::string> MountInfo();
+
 // Pieces of the above, exposed for tests.
 
 // The folder a mount listed in `mountInfo` (as /proc/self/mountinfo lists them) shows for
