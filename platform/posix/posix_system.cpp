@@ -1,6 +1,5 @@
 #include "posix_system.h"
 
-
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
