@@ -146,11 +146,11 @@ PublishResult Publish(const PublishRequest& request, SystemServices& system, Pub
     // program beside it that is as new or newer.
     std::vector<Candidate> candidates;
     if (updateVerdict == Verdict::Publish)
-        candidates.push_back({{updateName, std::move(update.bytes), update.stamp.time, kNoAge,
+        candidates.push_back({{updateName, std::move(update.bytes), update.stamp.time,
                                "the new build (" + AgeText(update.stamp.age) + ")"},
                               updatePublished});
     if (programVerdict == Verdict::Publish)
-        candidates.push_back({{fields.ExeName, std::move(program.bytes), program.stamp.time, kNoAge,
+        candidates.push_back({{fields.ExeName, std::move(program.bytes), program.stamp.time,
                                "the new build (" + AgeText(program.stamp.age) + ")"},
                               programPublished});
     if (candidates.empty()) {
@@ -190,12 +190,11 @@ PublishResult Rollback(const PublishRequest& request, SystemServices& system, Pu
     if (published && !replaced) return Refused(name + ": " + replaced.error);
 
     // Dated after the build it replaces, even one dated ahead of this clock, so that every desk
-    // is offered it; two seconds are FileAge's step.
+    // is offered it: two seconds are FileAge's step, so its age is the next one at least. Staging
+    // checks that the age holds on the share.
     FileTime time = files.Now();
     if (published) time = std::max(time, replaced.stamp.time + 2 * kTicksPerSecond);
-    const FileAge age = files.AgeOf(time);
-    Candidate candidate{{name, std::move(previous.bytes), time, published ? replaced.stamp.age : kNoAge,
-                         "the previous build, dated " + AgeText(age)},
+    Candidate candidate{{name, std::move(previous.bytes), time, "the previous build, dated " + AgeText(files.AgeOf(time))},
                         published};
     Share share{files, target.folder, RunMark(files.Now()), {}};
     PublishResult result = PutInPlace(share, {candidate}, {name});

@@ -99,13 +99,10 @@ bool StageCopy(Share& share, const ShareFile& file, std::string& reason) {
     const FileAge age = share.files.AgeOf(file.time);
     const FileFacts facts = share.files.Facts(path);
     if (!facts) return Rejected(share, file.name, reason, copy + ": " + facts.error);
-    const FileTime drift = facts.stamp.time > file.time ? facts.stamp.time - file.time : file.time - facts.stamp.time;
-    if (facts.stamp.age != age || drift >= 2 * kTicksPerSecond)
+    // What the desks compare: the same age is the same time stamp to them.
+    if (facts.stamp.age != age)
         return Rejected(share, file.name, reason,
                         copy + " did not keep its time stamp: " + AgeText(facts.stamp.age) + " instead of " + AgeText(age));
-    if (file.mustBeNewerThan != kNoAge && !(facts.stamp.age > file.mustBeNewerThan))
-        return Rejected(share, file.name, reason,
-                        copy + " is dated " + AgeText(facts.stamp.age) + ", not later than " + AgeText(file.mustBeNewerThan));
 
     const FileContent back = share.files.ReadBack(path);
     if (!back) return Rejected(share, file.name, reason, "reading " + copy + " back failed: " + back.error);

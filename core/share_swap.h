@@ -28,9 +28,8 @@ inline constexpr int kRenameTries = 120;
 struct ShareFile {
     std::string name;  // its name on the share: Sales.exe
     std::string bytes;
-    FileTime time = 0;                // the last-write time it gets
-    FileAge mustBeNewerThan = kNoAge; // when set, the age that holds on the share must exceed it
-    std::string label;                // what it is, for the report: "the new build (2026-12-15 10:30:00)"
+    FileTime time = 0;  // the last-write time it gets
+    std::string label;  // what it is, for the report: "the new build (2026-12-15 10:30:00)"
 };
 
 // The share's folder (ending with its separator), its files, and what was done there so far.
@@ -52,8 +51,8 @@ std::string CopyName(const std::string& name, const std::string& run);
 // cannot be removed stays, and is said.
 void RemoveLeftovers(Share& share, const std::vector<std::string>& names);
 
-// Writes the copy under its temporary name and checks that its time stamp holds and that its
-// size and hash read back match. False, with the copy removed, when any of that fails.
+// Writes the copy under its temporary name and checks that its time stamp holds (as the desks'
+// FileAge sees it) and that its size and hash read back match. False, with the copy removed, when any of that fails.
 bool StageCopy(Share& share, const ShareFile& file, std::string& reason);
 
 // Removes a staged copy that will not go into place; false, said in `onShare`, when it stays.

@@ -30,15 +30,16 @@ using testing::TempFolder;
 constexpr int kBuilds = 10;
 const std::string& kNetDir = testing::kSalesNetDir;
 
-// The whole file, read as a desk's copy reads it; nothing when it is not there.
-std::optional<std::string> CopyOf(const std::string& path) {
-    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The rest of an open file, read as a desk's copy reads it; nothing when it is not open.
+std::optional<std::string> ReadRest(const FileDescriptor& fd) {
     if (!fd.Valid()) return std::nullopt;
     std::string bytes;
     char buffer[1 << 16];
     for (ssize_t got; (got = read(fd.Get(), buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
     return bytes;
 }
+
+std::optional<std::string> CopyOf(const std::string& path) { return ReadRest(FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC))); }
 
 void SetTime(const std::string& path, std::time_t seconds) {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -62,11 +63,22 @@ TEST(PublishLoop, AReaderAlwaysCopiesOneWholeBuildWithItsUpdateProgramOrALaterOn
     std::atomic<int> copies{0};
     std::atomic<int> failures{0};
     std::string firstFailure;
-    std::thread reader([&] {
+    // Stopped and joined however the test ends, a failed assertion included.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread thread;
+        ~Joined() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } reader{stop, std::thread([&] {
         while (!stop) {
-            const std::optional<std::string> program = CopyOf(dir / "share/Sales.exe");
+            // Both opened at once, then read: what the two names held at one moment.
+            const FileDescriptor programFile(open((dir / "share/Sales.exe").c_str(), O_RDONLY | O_CLOEXEC));
+            const FileDescriptor updateFile(open((dir / "share/Update.exe").c_str(), O_RDONLY | O_CLOEXEC));
+            const std::optional<std::string> program = ReadRest(programFile);
             if (!program) continue;
-            const std::optional<std::string> update = CopyOf(dir / "share/Update.exe");
+            const std::optional<std::string> update = ReadRest(updateFile);
             const int k = BuildOf(*program);
             const int u = update ? BuildOf(*update) : -1;
             const bool whole = k >= 1 && k <= kBuilds && *program == programs[static_cast<std::size_t>(k)];
@@ -76,7 +88,7 @@ TEST(PublishLoop, AReaderAlwaysCopiesOneWholeBuildWithItsUpdateProgramOrALaterOn
                                ", the update program as build " + std::to_string(u);
             ++copies;
         }
-    });
+    })};
 
     PosixPublishFiles files;
     PublishRequest request;
@@ -95,7 +107,7 @@ TEST(PublishLoop, AReaderAlwaysCopiesOneWholeBuildWithItsUpdateProgramOrALaterOn
         while (copies < seen + 2) std::this_thread::yield();
     }
     stop = true;
-    reader.join();
+    reader.thread.join();
 
     EXPECT_EQ(failures, 0) << firstFailure;
     EXPECT_GE(copies, 2 * kBuilds);

@@ -20,10 +20,13 @@ inline std::string FakeProgram(const std::string& text, int build, std::size_t s
     return bytes;
 }
 
-// The build number FakeProgram wrote into `bytes`; -1 when there is none.
+// The build number FakeProgram wrote into `bytes`; -1 when there is none (a copy cut short).
 inline int BuildOf(const std::string& bytes) {
-    const std::size_t at = bytes.find(std::string("\0build ", 7));
-    return at == std::string::npos ? -1 : std::stoi(bytes.substr(at + 7));
+    std::size_t at = bytes.find(std::string("\0build ", 7));
+    if (at == std::string::npos) return -1;
+    int build = 0;
+    for (at += 7; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) build = build * 10 + (bytes[at] - '0');
+    return at < bytes.size() && bytes[at] == ';' ? build : -1;
 }
 
 // ASCII text as UTF-16LE, as Delphi 2009 and later keep string literals.
