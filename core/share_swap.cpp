@@ -59,10 +59,12 @@ std::string SetAsideName(Share& share, const std::string& name) {
     }
 }
 
+// A staged copy that failed its checks goes at once; a copy that will not go is said by the
+// caller, which discards every copy of the publish again.
 bool Rejected(Share& share, const std::string& name, std::string& reason, std::string why) {
     reason = std::move(why);
-    std::vector<std::string> ignored;
-    DiscardCopy(share, name, ignored);
+    std::vector<std::string> saidByTheCaller;
+    DiscardCopy(share, name, saidByTheCaller);
     return false;
 }
 
@@ -71,7 +73,8 @@ bool Rejected(Share& share, const std::string& name, std::string& reason, std::s
 std::string RunMark(FileTime start) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string mark;
-    for (auto value = static_cast<std::uint64_t>(start); value != 0 || mark.empty(); value >>= 4) mark.insert(mark.begin(), kDigits[value & 15u]);
+    for (auto value = static_cast<std::uint64_t>(start); value != 0 || mark.empty(); value >>= 4)
+        mark.insert(mark.begin(), kDigits[value & 15u]);
     return mark;
 }
 
