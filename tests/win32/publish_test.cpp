@@ -133,8 +133,8 @@ bool Says(const PublishResult& result, const std::string& start) {
     return std::any_of(result.done.begin(), result.done.end(), [&](const std::string& line) { return line.starts_with(start); });
 }
 
-// A copy that lets nobody delete the file (CopyFile as older Windows opens its source) refuses
-// the rename: the publish waits until the desk's copy is done.
+// A copy through a handle that lets nobody delete the file refuses the rename: the publish
+// waits until the desk's copy is done.
 TEST_F(PublishUnderWine, ADeskCopyingWithoutShareDeleteIsWaitedFor) {
     const PublishResult result = PublishWhileADeskCopies("read", 2000, false);
     EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
