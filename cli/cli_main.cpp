@@ -5,7 +5,9 @@
 #include "cli_dry_run.h"
 #include "cli_help.h"
 #include "cli_options.h"
+#include "cli_publish.h"
 #include "native_system.h"
+#include "recording_publish_files.h"
 #include "recording_system.h"
 #include "update_program.h"
 #include "wiring_check.h"
@@ -134,6 +136,24 @@ int Remove(const CliCommand& command, pelimar::SystemServices& system) {
     return 0;
 }
 
+// A dry run goes through the recorder: it reads the real share and keeps what it would change.
+int Publish(const CliCommand& command, pelimar::SystemServices& system) {
+    pelimar::NativePublishFiles share;
+    pelimar::RecordingPublishFiles recorder(share);
+    pelimar::PublishFiles& files = command.dryRun ? static_cast<pelimar::PublishFiles&>(recorder) : share;
+    pelimar::PublishRequest request = command.publish;
+#if !defined(_WIN32)
+    request.asciiNamesOnlyInAnsiSource = true;  // as for a run: the project is checked as a run would wire it here
+#endif
+    const bool rollback = command.action == pelimar::CliAction::Rollback;
+    const pelimar::PublishResult result =
+        rollback ? pelimar::Rollback(request, system, files) : pelimar::Publish(request, system, files);
+    const pelimar::PublishReport report = pelimar::PublishReportFor(result, rollback, command.dryRun ? &recorder : nullptr);
+    std::fputs(report.out.c_str(), stdout);
+    std::fputs(report.err.c_str(), stderr);
+    return report.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +170,12 @@ int main(int argc, char** argv) {
         case pelimar::CliAction::Run:
         case pelimar::CliAction::Check:
         case pelimar::CliAction::Remove:
+        case pelimar::CliAction::Publish:
+        case pelimar::CliAction::Rollback:
             break;
     }
     pelimar::NativeSystem system;
+    if (command.action == pelimar::CliAction::Publish || command.action == pelimar::CliAction::Rollback)
+        return Publish(command, system);
     return command.action == pelimar::CliAction::Remove ? Remove(command, system) : Run(command, system);
 }

@@ -25,6 +25,24 @@ std::string Describe(char c) {
 // The options that make no sense with --check and with --remove; the first one given is named.
 constexpr const char* kNotWithCheck[] = {"--dry-run", "--remove", "--compile-project", "--compile-update", "--compiler"};
 constexpr const char* kNotWithRemove[] = {"--net-dir", "--safe-update", "--compile-project", "--compile-update", "--compiler"};
+// --publish and --rollback take the wiring from the project: a run's own options go with
+// neither, and the builds are named for --publish only.
+constexpr const char* kNotWithPublishing[] = {"--net-dir",        "--update-name",    "--safe-update", "--compile-project",
+                                              "--compile-update", "--compiler",       "--check",       "--remove"};
+constexpr const char* kPublishOnly[] = {"--exe", "--update-exe"};
+constexpr const char* kPublishingOnly[] = {"--to", "--exe", "--update-exe"};
+
+// --publish or --rollback with what goes with them, or the usage error.
+std::optional<std::string> PublishingConflict(const std::set<std::string>& given, bool publish, bool rollback) {
+    if (publish && rollback) return "--rollback makes no sense with --publish";
+    const std::string mode = publish ? "--publish" : "--rollback";
+    for (const char* other : kNotWithPublishing)
+        if (given.count(other) != 0) return std::string(other) + " makes no sense with " + mode;
+    if (rollback)
+        for (const char* other : kPublishOnly)
+            if (given.count(other) != 0) return std::string(other) + " makes no sense with --rollback";
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -33,17 +51,19 @@ std::string CliUsage() {
            "                   [--compile-project] [--compile-update] [--compiler PROGRAM]\n"
            "       pelimar-cli --check --project PATH --net-dir DIR [--update-name NAME] [--safe-update]\n"
            "       pelimar-cli --remove --project PATH [--update-name NAME] [--dry-run]\n"
+           "       pelimar-cli --publish --project PATH [--to DIR] [--exe FILE] [--update-exe FILE] [--dry-run]\n"
+           "       pelimar-cli --rollback --project PATH [--to DIR] [--dry-run]\n"
            "       pelimar-cli --help | --version\n";
 }
 
 std::string CliVersion() { return std::string("pelimar-cli ") + PELIMAR_VERSION + "\n"; }
 
 CliCommand ParseCommandLine(const std::vector<std::string>& args) {
-    std::optional<std::string> project, netDir, updateName, compiler;
+    std::optional<std::string> project, netDir, updateName, compiler, to, exe, updateExe;
     std::set<std::string> given;
     CliCommand command;
     command.action = CliAction::Run;
-    bool help = false, version = false, remove = false;
+    bool help = false, version = false, remove = false, publish = false, rollback = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
@@ -56,6 +76,9 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
                                              : option == "--net-dir"     ? &netDir
                                              : option == "--update-name" ? &updateName
                                              : option == "--compiler"    ? &compiler
+                                             : option == "--to"          ? &to
+                                             : option == "--exe"         ? &exe
+                                             : option == "--update-exe"  ? &updateExe
                                                                          : nullptr;
         if (target != nullptr) {
             if (!inlineValue && i + 1 >= args.size()) return UsageError(option + " needs a value");
@@ -72,6 +95,8 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
         else if (option == "--dry-run") command.dryRun = true;
         else if (option == "--check") command.action = CliAction::Check;
         else if (option == "--remove") remove = true;
+        else if (option == "--publish") publish = true;
+        else if (option == "--rollback") rollback = true;
         else if (option == "--help" || option == "-h") help = true;
         else if (option == "--version") version = true;
         else return UsageError("unknown option " + args[i]);
@@ -81,6 +106,20 @@ CliCommand ParseCommandLine(const std::vector<std::string>& args) {
         command.action = help ? CliAction::Help : CliAction::Version;
         return command;
     }
+
+    if (publish || rollback) {
+        if (std::optional<std::string> conflict = PublishingConflict(given, publish, rollback)) return UsageError(*conflict);
+        if (!project) return UsageError("--project is missing");
+        command.action = publish ? CliAction::Publish : CliAction::Rollback;
+        command.publish.project = *project;
+        command.publish.to = to;
+        command.publish.exe = exe;
+        command.publish.updateExe = updateExe;
+        return command;
+    }
+    for (const char* option : kPublishingOnly)
+        if (given.count(option) != 0)
+            return UsageError(std::string(option) + (std::string_view(option) == "--to" ? " needs --publish or --rollback" : " needs --publish"));
 
     if (command.action == CliAction::Check) {
         for (const char* other : kNotWithCheck)

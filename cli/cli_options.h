@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "publishing.h"
 #include "run_sequence.h"
 
 namespace pelimar {
@@ -12,6 +13,8 @@ enum class CliAction {
     Run,     // wire the project (--dry-run: show what that would write and start)
     Check,   // --check: is the project wired for these values?
     Remove,  // --remove: take the inserted lines out again (--dry-run: show that)
+    Publish,   // --publish: put the builds on the share (--dry-run: say what would be done)
+    Rollback,  // --rollback: put the previous build back on the share (--dry-run: say that)
     Help,
     Version,
     UsageError,
@@ -19,8 +22,9 @@ enum class CliAction {
 
 struct CliCommand {
     CliAction action = CliAction::UsageError;
-    bool dryRun = false;  // Run, Remove: write nothing and start nothing, show the change
+    bool dryRun = false;  // Run, Remove, Publish, Rollback: write nothing and start nothing, show the change
     RunRequest request;   // Run, Check, Remove
+    PublishRequest publish;  // Publish, Rollback
     std::string reason;   // UsageError: one line
 };
 

@@ -73,9 +73,10 @@ std::optional<std::string> InsertedLiteral(const std::vector<std::string_view>& 
     return std::nullopt;
 }
 
-// The network directory and update name an insertion was made for, read from its check.
+// The network directory, program and update name an insertion was made for, read from its check.
 struct WiredValues {
     std::optional<std::string> netDir;
+    std::optional<std::string> exeName;
     std::optional<std::string> updateName;
 };
 
@@ -85,6 +86,7 @@ WiredValues WiredFor(std::string_view text) {
     if (std::optional<std::string> exe = InsertedLiteral(lines, "{*}  IF FileAge('", "') > FileAge(ParamStr(0)) THEN")) {
         const std::size_t cut = exe->find_last_of('\\');
         values.netDir = cut == std::string::npos ? *exe : exe->substr(0, cut + 1);
+        values.exeName = cut == std::string::npos ? std::string() : exe->substr(cut + 1);
     }
     values.updateName = InsertedLiteral(lines, "{*}          Fn := ExtractFilePath(ParamStr(0))+'", ".exe';");
     return values;
@@ -168,6 +170,19 @@ WiringCheck CheckWiring(const RunRequest& request, SystemServices& system) {
     WiringCheck check = Compared(request, system, recorder, job.Fields(), run);
     check.note = run.resourceNote;
     return check;
+}
+
+std::optional<WiredLocation> WiredLocationOf(std::string_view projectSource) {
+    if (!WithoutInsertion(projectSource)) return std::nullopt;
+    const WiredValues values = WiredFor(projectSource);
+    if (!values.netDir || !values.exeName || values.exeName->empty() || !values.updateName) return std::nullopt;
+    return WiredLocation{*values.netDir, *values.exeName, *values.updateName};
+}
+
+UpdateProgramKind UpdateProgramKindOf(std::string_view updateSource) {
+    for (std::string_view line : SplitLines(updateSource))
+        if (line == "{$B-}") return UpdateProgramKind::Safe;
+    return UpdateProgramKind::Default;
 }
 
 }  // namespace pelimar

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_sequence.h"
+#include "update_program.h"
 
 namespace pelimar {
 
@@ -29,5 +30,19 @@ struct WiringCheck {
 // run would write: missing, or the empty one of an earlier version. Lines are compared as the
 // rewriter reads them, so line-end style alone is no difference.
 WiringCheck CheckWiring(const RunRequest& request, SystemServices& system);
+
+// Where a project's inserted check looks: the network directory (ending "\"), the program's
+// name there and the update program's name, as the inserted lines hold them.
+struct WiredLocation {
+    std::string netDir;
+    std::string exeName;
+    std::string updateName;
+};
+
+// The location read back from a project source's inserted lines; nothing when they do not say it.
+std::optional<WiredLocation> WiredLocationOf(std::string_view projectSource);
+
+// Which update program an update program's source is: the safe one sets {$B-}, the default never.
+UpdateProgramKind UpdateProgramKindOf(std::string_view updateSource);
 
 }  // namespace pelimar

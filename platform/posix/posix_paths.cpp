@@ -1,7 +1,10 @@
+#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "ascii.h"
 #include "job_fields.h"
+#include "posix_publish_files.h"
 #include "posix_system.h"
 
 namespace pelimar {
@@ -63,10 +66,18 @@ std::string FullPathFrom(const std::string& path, const std::string& currentDire
     return Normalised(currentDirectory + "/" + path);
 }
 
-std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePath, const std::string& mountInfo) {
-    if (!absolutePath.starts_with('/') || IsUnc(absolutePath)) return std::nullopt;
-    std::string bestMount;
-    std::optional<std::string> bestShare;
+namespace {
+
+// A mounted SMB/CIFS share: where it is mounted, its \\server\share name, and the folder
+// inside the share that the mount point shows ("" for the share's root, else "/dir").
+struct SmbMount {
+    std::string mountPoint;
+    std::string share;
+    std::string root;
+};
+
+std::vector<SmbMount> SmbMounts(const std::string& mountInfo) {
+    std::vector<SmbMount> mounts;
     std::istringstream lines(mountInfo);
     for (std::string line; std::getline(lines, line);) {
         // id parent major:minor root mount-point options [optional...] - fstype source super-options
@@ -78,21 +89,73 @@ std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePa
         if (field.size() < 5 || dash + 2 >= field.size()) continue;
         const std::string& type = field[dash + 1];
         if (type != "cifs" && type != "smb3" && type != "smbfs") continue;
-        const std::string mountPoint = Unescaped(field[4]);
         const std::string source = Unescaped(field[dash + 2]);
-        const bool inside = absolutePath == mountPoint ||
-                            (absolutePath.starts_with(mountPoint) &&
-                             (mountPoint.ends_with('/') || absolutePath[mountPoint.size()] == '/'));
-        if (!inside || !IsUnc(source) || mountPoint.size() < bestMount.size()) continue;
+        if (!IsUnc(source)) continue;
         std::string share = WithBackslashes(source);
         while (share.ends_with('\\')) share.pop_back();
         // A bind mount of a folder inside the share names that folder as its root.
-        const std::string root = Unescaped(field[3]) == "/" ? "" : Unescaped(field[3]);
-        const std::string rest = root + absolutePath.substr(mountPoint.size());
+        const std::string root = Unescaped(field[3]);
+        mounts.push_back({Unescaped(field[4]), share, root == "/" ? "" : root});
+    }
+    return mounts;
+}
+
+}  // namespace
+
+std::optional<std::string> MountInfo() {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::optional<std::string> UniversalNameFromMounts(const std::string& absolutePath, const std::string& mountInfo) {
+    if (!absolutePath.starts_with('/') || IsUnc(absolutePath)) return std::nullopt;
+    std::string bestMount;
+    std::optional<std::string> bestShare;
+    for (const SmbMount& mount : SmbMounts(mountInfo)) {
+        const std::string& mountPoint = mount.mountPoint;
+        const bool inside = absolutePath == mountPoint ||
+                            (absolutePath.starts_with(mountPoint) &&
+                             (mountPoint.ends_with('/') || absolutePath[mountPoint.size()] == '/'));
+        if (!inside || mountPoint.size() < bestMount.size()) continue;
+        const std::string rest = mount.root + absolutePath.substr(mountPoint.size());
         bestMount = mountPoint;
-        bestShare = share + WithBackslashes(rest.empty() || rest.starts_with('/') ? rest : "/" + rest);
+        bestShare = mount.share + WithBackslashes(rest.empty() || rest.starts_with('/') ? rest : "/" + rest);
     }
     return bestShare;
+}
+
+std::optional<std::string> MountedFolderFromMounts(const std::string& netDir, const std::string& mountInfo) {
+    std::string wanted = netDir;
+    while (wanted.ends_with('\\')) wanted.pop_back();
+    if (!IsUnc(wanted)) return std::nullopt;
+    std::optional<std::string> best;
+    std::size_t bestReach = 0;
+    for (const SmbMount& mount : SmbMounts(mountInfo)) {
+        // What the mount point shows, as the desks name it: \\server\share, or a folder in it.
+        const std::string reached = mount.share + WithBackslashes(mount.root);
+        if (wanted.size() < reached.size() || !SameIgnoringAsciiCase(std::string_view(wanted).substr(0, reached.size()), reached))
+            continue;
+        // Whole names only: \\server\share is no mount of \\server\sharedocs.
+        if (wanted.size() > reached.size() && wanted[reached.size()] != '\\') continue;
+        if (best && reached.size() <= bestReach) continue;
+        std::string rest = wanted.substr(reached.size());
+        for (char& c : rest)
+            if (c == '\\') c = '/';
+        std::string folder = mount.mountPoint;
+        while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+        if (folder == "/") folder.clear();
+        folder.append(rest);
+        if (folder.empty()) folder.push_back('/');
+        // A later mount over the same place, or over a folder inside it, shows something else there.
+        const std::optional<std::string> shown = UniversalNameFromMounts(folder, mountInfo);
+        if (!shown || !SameIgnoringAsciiCase(*shown, wanted)) continue;
+        best = folder;
+        bestReach = reached.size();
+    }
+    return best;
 }
 
 }  // namespace pelimar

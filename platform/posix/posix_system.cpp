@@ -1,14 +1,12 @@
 #include "posix_system.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
 #include "posix_handles.h"
+#include "posix_publish_files.h"
 
 namespace pelimar {
 
@@ -20,11 +18,8 @@ std::string PosixSystem::FullPath(const std::string& path) {
 }
 
 std::optional<std::string> PosixSystem::UniversalName(const std::string& absolutePath) {
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    return UniversalNameFromMounts(absolutePath, all.str());
+    const std::optional<std::string> mounts = MountInfo();
+    return mounts ? UniversalNameFromMounts(absolutePath, *mounts) : std::nullopt;
 }
 
 std::string ToUtf8From(const std::string& charset, const std::string& text) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "posix_system.h"
+#include "smb_mounts.h"
 #include "temp_folder.h"
 
 namespace pelimar {
@@ -68,14 +69,7 @@ TEST(PosixPaths, FullPathAndUncForms) {
 }
 
 TEST(PosixPaths, UniversalNameFromSmbMounts) {
-    const std::string mounts =
-        "22 1 0:21 / / rw - ext4 /dev/vda rw\n"
-        "40 22 0:40 / /mnt/net rw,relatime shared:5 - cifs //server/share rw\n"
-        "41 40 0:41 / /mnt/net/deep rw - cifs //other/disk/ rw\n"
-        "42 22 0:42 /sub /mnt/bind\\040dir rw - smb3 //srv/s rw\n"
-        "43 22 0:43 / /mnt/nfs rw - nfs host:/export rw\n"
-        "44 22 0:44 / /mnt/twice rw - cifs //first/old rw\n"
-        "45 44 0:45 / /mnt/twice rw - cifs //second/new rw\n";
+    const std::string& mounts = testing::kSmbMounts;
     const struct {
         const char* in;
         std::optional<std::string> out;

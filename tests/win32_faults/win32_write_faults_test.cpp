@@ -14,6 +14,7 @@
 #include "native_system.h"
 #include "project_folder.h"
 #include "win32_handle.h"
+#include "win32_test_support.h"
 
 namespace pelimar {
 namespace {
@@ -55,25 +56,14 @@ bool HoldOpenInAnotherProcess(const fs::path& file, Undo& undo) {
     const std::string events = "pelimar-hold-" + std::to_string(GetCurrentProcessId());
     auto ready = std::make_shared<Owned>(CreateEventA(nullptr, TRUE, FALSE, (events + "-ready").c_str()));
     auto release = std::make_shared<Owned>(CreateEventA(nullptr, TRUE, FALSE, (events + "-release").c_str()));
-    char self[MAX_PATH];
-    if (!ready->handle || !release->handle || GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) return false;
-    std::string command = std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=HoldOpen.DISABLED_UntilReleased";
+    if (!ready->handle || !release->handle) return false;
     SetEnvironmentVariableA(kHoldFile, file.string().c_str());
     SetEnvironmentVariableA(kHoldEvents, events.c_str());
-    // The helper's own test report would read like this program's: it goes nowhere.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const FileHandle nowhere(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere.Get();
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const HANDLE started = StartThisProgramRunning("HoldOpen.DISABLED_UntilReleased");
     SetEnvironmentVariableA(kHoldFile, nullptr);
     SetEnvironmentVariableA(kHoldEvents, nullptr);
     if (!started) return false;
-    CloseHandle(process.hThread);
-    auto child = std::make_shared<Owned>(process.hProcess);
+    auto child = std::make_shared<Owned>(started);
     undo.Add([child, release] {
         SetEvent(release->handle);
         if (WaitForSingleObject(child->handle, 30000) != WAIT_OBJECT_0) TerminateProcess(child->handle, 1);

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "build_checks.h"
+#include "fake_builds.h"
+
+namespace pelimar {
+namespace {
+
+TEST(BuildChecks, AWindowsProgramHasAnMzHeaderPointingAtAPeSignature) {
+    const std::string program = testing::FakeProgram("x", 1, 512);
+    std::string pointsPast = program;
+    pointsPast[0x3C] = static_cast<char>(0xFE);
+    pointsPast[0x3D] = static_cast<char>(0x01);
+    std::string pointsAtTheEnd = program.substr(0, testing::kPeHeaderAt + 3);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {"a program", program, std::nullopt},
+        {"empty", "", "no MZ header"},
+        {"text", "program Sales;", "no MZ header"},
+        {"MZ alone", "MZ", "no MZ header"},
+        {"a header that points past the end", pointsPast, "no PE signature where its header points"},
+        {"a signature cut short", pointsAtTheEnd, "no PE signature where its header points"},
+        {"a pointer near 4 GB", program.substr(0, 0x3C) + "\xFD\xFF\xFF\xFF" + program.substr(0x40),
+         "no PE signature where its header points"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowsProgramProblem(c.bytes), c.problem) << c.name;
+}
+
+TEST(BuildChecks, TextIsFoundAsEightBitOrAsUtf16) {
+    EXPECT_EQ(Utf16Le("Ab"), std::string("A\0b\0", 4));
+    EXPECT_EQ(Utf16Le("\xC3\xA9"), std::string("\xE9\0", 2));
+    EXPECT_EQ(Utf16Le("\xE2\x82\xAC"), std::string("\xAC\x20", 2));
+    EXPECT_EQ(Utf16Le("\xF0\x9F\x98\x80"), std::string("\x3D\xD8\x00\xDE", 4));
+    EXPECT_EQ(Utf16Le("\xE9"), std::string("\xE9\0", 2)) << "a byte that begins no sequence stands for itself";
+    EXPECT_EQ(Utf16Le("\xC0\x80"), std::string("\xC0\0\x80\0", 4)) << "an overlong form is no character";
+
+    const std::string check = "\\\\server\\share\\sales\\Sales.exe";
+    EXPECT_TRUE(HoldsText(testing::FakeProgram(check, 1), check, check));
+    EXPECT_TRUE(HoldsText(testing::FakeProgram(testing::Utf16(check), 1), check, check));
+    EXPECT_FALSE(HoldsText(testing::FakeProgram("\\\\server\\share\\sales\\Sales.ex", 1), check, check));
+    // An ANSI source's e-acute (0xE9) is kept as that byte, or as its UTF-16 form.
+    EXPECT_TRUE(HoldsText(testing::FakeProgram("Caf\xE9.exe", 1), "Caf\xE9.exe", "Caf\xC3\xA9.exe"));
+    EXPECT_TRUE(HoldsText(testing::FakeProgram(std::string("C\0a\0f\0\xE9\0.\0e\0x\0e\0", 16), 1), "Caf\xE9.exe", "Caf\xC3\xA9.exe"));
+}
+
+TEST(BuildChecks, TheHashTellsCopiesThatDifferInOneBit) {
+    const std::string a = testing::FakeProgram("x", 1);
+    std::string b = a;
+    b[1000] ^= 1;
+    EXPECT_EQ(ContentHash(a), ContentHash(std::string(a)));
+    EXPECT_NE(ContentHash(a), ContentHash(b));
+    EXPECT_EQ(ContentHash(""), 0xcbf29ce484222325u);
+}
+
+}  // namespace
+}  // namespace pelimar
