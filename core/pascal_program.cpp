@@ -719,16 +719,21 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
                            [](const OpenAt& open) { return open.what == Opened::Header || open.what == Opened::Type; });
     };
     if (!anyToken || first.endAtTheEdge || first.clauseOpen || !reader.OutsideEverything() ||
-        (!program.uses.found && second.usesSeen) || !program.resources.found ||
-        (laterTakesNothingOpen && (!blocks.open.empty() || reading.section != Section::None)) ||
-        (laterTakesNoDeclarationOpen && declarationOpen()))
+        (!program.uses.found && second.usesSeen) || !program.resources.found)
         return std::nullopt;
-    if (!blocks.finalEnd) blocks.Continue(laterBlocks);
+    // What the second stretch read counts only when the program goes on into it.
+    const bool goesOn = !blocks.finalEnd;
+    if (goesOn && ((laterTakesNothingOpen && (!blocks.open.empty() || reading.section != Section::None)) ||
+                   (laterTakesNoDeclarationOpen && declarationOpen())))
+        return std::nullopt;
+    if (goesOn) {
+        blocks.Continue(laterBlocks);
+        program.declared.insert(program.declared.end(), later.declared.begin(), later.declared.end());
+        reading.inlineNames.insert(reading.inlineNames.end(), laterNames.begin(), laterNames.end());
+    }
     program.lineStarts.Append(later.lineStarts);
     program.directives.insert(program.directives.end(), later.directives.begin(), later.directives.end());
-    program.declared.insert(program.declared.end(), later.declared.begin(), later.declared.end());
     program.main = MainBlockOf(blocks);
-    reading.inlineNames.insert(reading.inlineNames.end(), laterNames.begin(), laterNames.end());
     AddInlineNames(program, reading.inlineNames);
     return program;
 }
