@@ -307,6 +307,20 @@ TEST(ProjectLayouts, EachIsWiredWhereEveryBuildReadsItOrRefusedWithItsReason) {
         Wired("the resource line behind a directive that opens a region",
               {"program P;", "uses", "  Forms;", "{$R *.RES} {$IFDEF X}", "", "{$ENDIF}", "begin", "end."}, kPlain, 2, 6, 7),
 
+        // The header and the lines only a run writes.
+        Refused("the variables left behind without their header",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "{*}VAR", "{*}  Fn : String;", "begin", "end."},
+                "line 6 was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: delete every "
+                "line that begins with {*}, then run again"),
+        Refused("the check's first line left behind, indented, without its header",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "begin", "  {*}  IF FileAge('x') > FileAge(ParamStr(0)) THEN", "end."},
+                "line 7 was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: delete every "
+                "line that begins with {*}, then run again"),
+        Wired("the user's own {*} lines, and the header's text inside a string",
+              {"program P;", "uses", "  Forms;", "const Note = '(* Lines beginning with {*} were inserted by Pelimar x *)';",
+               "{$R *.RES}", "", "{*} mine", "{*}VARIABLES", "begin", "end."},
+              kPlain, 2, 8, 9),
+
         // Names the inserted lines declare or use.
         Refused("a global var named fn", {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var", "  S, fn: string;", "begin", "end."},
                 DECLARES(7, "Fn")),
