@@ -36,44 +36,50 @@ struct Classified {
 };
 
 struct KnownWord {
-    std::string_view lower;
+    std::string_view spelt;  // compared in any letter case
     Word word;
     Section section = Section::None;
 };
 
-// By length, the words of each length: a word found is told apart with few comparisons.
-class KnownWords {
-public:
-    KnownWords() {
-        static constexpr KnownWord kWords[] = {
-            {"begin", Word::Begin}, {"end", Word::End}, {"try", Word::Try}, {"asm", Word::Asm}, {"case", Word::Case},
-            {"uses", Word::Uses}, {"procedure", Word::Routine}, {"function", Word::Routine}, {"constructor", Word::Routine},
-            {"destructor", Word::Routine}, {"forward", Word::NoBody}, {"external", Word::NoBody}, {"record", Word::Record},
-            {"object", Word::Object}, {"class", Word::Class}, {"interface", Word::Interface},
-            {"dispinterface", Word::Interface}, {"of", Word::Of}, {"var", Word::Section, Section::Var},
-            {"threadvar", Word::Section, Section::Var}, {"const", Word::Section, Section::Const},
-            {"resourcestring", Word::Section, Section::Const}, {"type", Word::Section, Section::Type},
-            {"label", Word::Section, Section::Other}, {"exports", Word::Section, Section::Other},
-        };
-        for (const KnownWord& word : kWords) Add(word.lower, {word.word, word.section, {}});
-        for (const std::string_view name : kInsertedNames) Add(name, {Word::Inserted, Section::None, name});
-    }
-
-    Classified Of(std::string_view word) const {
-        if (word.size() >= byLength_.size()) return {};
-        for (const auto& [spelt, classified] : byLength_[word.size()])
-            if (SameIgnoringAsciiCase(word, spelt)) return classified;
-        return {};
-    }
-
-private:
-    void Add(std::string_view spelt, Classified classified) { byLength_[spelt.size()].emplace_back(spelt, classified); }
-    std::array<std::vector<std::pair<std::string_view, Classified>>, 20> byLength_;
-};
-
-const KnownWords& Known() {
-    static const KnownWords words;
+constexpr std::array<KnownWord, 25 + kInsertedNames.size()> kKnownWords = [] {
+    std::array<KnownWord, 25 + kInsertedNames.size()> words{{
+        {"begin", Word::Begin}, {"end", Word::End}, {"try", Word::Try}, {"asm", Word::Asm}, {"case", Word::Case},
+        {"uses", Word::Uses}, {"procedure", Word::Routine}, {"function", Word::Routine}, {"constructor", Word::Routine},
+        {"destructor", Word::Routine}, {"forward", Word::NoBody}, {"external", Word::NoBody}, {"record", Word::Record},
+        {"object", Word::Object}, {"class", Word::Class}, {"interface", Word::Interface},
+        {"dispinterface", Word::Interface}, {"of", Word::Of}, {"var", Word::Section, Section::Var},
+        {"threadvar", Word::Section, Section::Var}, {"const", Word::Section, Section::Const},
+        {"resourcestring", Word::Section, Section::Const}, {"type", Word::Section, Section::Type},
+        {"label", Word::Section, Section::Other}, {"exports", Word::Section, Section::Other},
+    }};
+    for (std::size_t i = 0; i < kInsertedNames.size(); ++i) words[25 + i] = {kInsertedNames[i], Word::Inserted};
     return words;
+}();
+
+// By length, the known words of that length (indices, -1 after the last): a word found is told
+// apart with few comparisons. Built by the compiler, so that no guarded static is needed.
+constexpr std::size_t kLongestKnown = 20;
+constexpr auto kKnownByLength = [] {
+    std::array<std::array<signed char, 8>, kLongestKnown> table{};
+    for (auto& row : table) row.fill(-1);
+    for (std::size_t i = 0; i < kKnownWords.size(); ++i) {
+        auto& row = table[kKnownWords[i].spelt.size()];
+        std::size_t free = 0;
+        while (row[free] != -1) ++free;
+        row[free] = static_cast<signed char>(i);
+    }
+    return table;
+}();
+
+Classified Known(std::string_view word) {
+    if (word.size() >= kLongestKnown) return {};
+    for (const signed char i : kKnownByLength[word.size()]) {
+        if (i < 0) break;
+        const KnownWord& known = kKnownWords[static_cast<std::size_t>(i)];
+        if (SameIgnoringAsciiCase(word, known.spelt))
+            return {known.word, known.section, known.word == Word::Inserted ? known.spelt : std::string_view()};
+    }
+    return {};
 }
 
 // The words a search looks for: those KnownWords tells apart, in lower case.
@@ -87,7 +93,7 @@ WordSet SearchedWords() {
 
 // Only these end an unclosed uses clause.
 bool IsBlockWord(std::string_view word) {
-    const Word known = Known().Of(word).word;
+    const Word known = Known(word).word;
     return known == Word::Begin || known == Word::End || known == Word::Try || known == Word::Asm || known == Word::Case ||
            known == Word::Uses;
 }
@@ -464,7 +470,7 @@ StretchReading::Next StretchReading::Routine(PascalToken& token, StretchEnd& str
     if (token.kind != TokenKind::Word || IsWord(token, "of")) return Then(token);
     const PascalToken name = token;
     blocks.open.push_back({name.line, name.depth, Opened::Header});
-    const Classified known = Known().Of(name.text);
+    const Classified known = Known(name.text);
     if (!global || known.word != Word::Inserted || reader_.At('.')) return Next::Search;
     if (Peek(token, stretch) == Next::Done) return Next::Done;
     if (!IsSymbol(token, '.')) Declared(known.name, name.line);
@@ -479,7 +485,7 @@ StretchReading::Next StretchReading::TypeDeclaration(PascalToken& token, Stretch
     if (Peek(token, stretch) == Next::Done) return Next::Done;
     if (IsSymbol(token, ';')) return Next::Search;
     if (isClass && token.kind == TokenKind::Word) {
-        const Word next = Known().Of(token.text).word;
+        const Word next = Known(token.text).word;
         if (IsWord(token, "of")) return Next::Search;
         if (next == Word::Routine || next == Word::Section || IsWord(token, "operator") || IsWord(token, "property"))
             return Next::Reread;
@@ -508,7 +514,7 @@ StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stret
             if (IsSymbol(token, ',')) continue;
             return Next::Search;
         }
-        const Classified known = Known().Of(token.text);
+        const Classified known = Known(token.text);
         if (known.word != Word::Inserted && known.word != Word::None) return Next::Reread;
         if (known.word != Word::Inserted) continue;
         if (global) {
@@ -540,7 +546,7 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
     UsesClause* const uses = fromStart_ ? &program_.uses : nullptr;
     while (more) {
         CatchUp(token.line);
-        const Classified known = Known().Of(token.text);
+        const Classified known = Known(token.text);
         Next next = Next::Search;
         switch (known.word) {
             case Word::None: break;
