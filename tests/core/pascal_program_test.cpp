@@ -107,6 +107,7 @@ TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
         "  Application.Run;\nend.\n",
         "program P;\n{$H-}\nuses\n  Forms;\nprocedure A;\n{$R *.RES}\n\nbegin\nend;\nbegin\n  var Fn: string;\n"
         "  {$IF A} try {$ELSEIF B} try {$ELSE} begin {$IFEND}\n  end;\nend.\n",
+        "program P;\nuses\n  Forms;\n{$R *.RES}\nbegin\nend.\nvar\n  Fn: Integer;\nprocedure SizeOf;\nbegin\n  var TSI := 1;\nend;\nbegin\nend.\n",
         "program P;\nuses\n  Forms;\n{$R *.RES}\n\nprocedure A;\nbegin\nend;\nprocedure B;\nbegin\nend;\nprocedure\n"
         "  SizeOf;\nbegin\nend;\nbegin\n  Application.Run;\n  Application.Run;\nend.\n",
     };
