@@ -82,8 +82,14 @@ Classified Known(std::string_view word) {
     return {};
 }
 
-// The words a search looks for: those KnownWords tells apart, in lower case.
-WordSet SearchedWords() {
+// The words a search looks for, in lower case. The names of kInsertedNames only where a
+// declaration section of the program's own level is going: anywhere else a name met on its own
+// declares nothing, and a main block may name Application on every line.
+WordSet SearchedWords(bool insertedNames) {
+    if (!insertedNames)
+        return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
+                "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
+                "resourcestring", "type", "label", "exports"};
     return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
             "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
             "resourcestring", "type", "label", "exports", "fn", "tsi", "tpi", "fileage", "paramstr", "extractfilepath",
@@ -527,21 +533,19 @@ StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stret
     }
 }
 
-// A name of kInsertedNames met on its own: declared when a declaration section is going and a
-// `:`, `=` or `,` follows it.
+// A name of kInsertedNames met on its own: declared when a declaration section of the program's
+// own level is going and a `:`, `=` or `,` follows it.
 StretchReading::Next StretchReading::InsertedName(PascalToken& token, StretchEnd& stretch, std::string_view name) {
-    if (!blocks.open.empty() || (fromStart_ && section == Section::None) || section == Section::Other) return Next::Search;
+    if (!blocks.open.empty() || section == Section::None || section == Section::Other) return Next::Search;
     const PascalToken found = token;
     if (Peek(token, stretch) == Next::Done) return Next::Done;
-    if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) {
-        if (section != Section::None) Declared(name, found.line);
-        if (!fromStart_) takesNothingOpenAhead = true;
-    }
+    if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) Declared(name, found.line);
     return Then(token);
 }
 
 StretchEnd StretchReading::Read(PascalToken token, bool more) {
-    const WordSet searched = SearchedWords();
+    const WordSet keywords = SearchedWords(false);
+    const WordSet declaring = SearchedWords(true);
     StretchEnd stretch;
     UsesClause* const uses = fromStart_ ? &program_.uses : nullptr;
     while (more) {
@@ -605,7 +609,8 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
         }
         if (next == Next::Done) break;
         if (next == Next::Reread) continue;
-        more = reader_.NextWord(searched, token);
+        const bool sectionGoing = section == Section::Var || section == Section::Const || section == Section::Type;
+        more = reader_.NextWord(blocks.open.empty() && sectionGoing ? declaring : keywords, token);
     }
     while (reader_.NextWord(WordSet())) {
     }
@@ -644,7 +649,7 @@ void AddInlineNames(ProgramReading& program, const std::vector<InlineName>& name
 bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalToken& token, bool& more) {
     const bool any = reader.Next(token);
     program.kind = KindOf(any ? std::optional(token) : std::nullopt);
-    more = any && token.kind != TokenKind::Word ? reader.NextWord(SearchedWords(), token) : any;
+    more = any && token.kind != TokenKind::Word ? reader.NextWord(SearchedWords(false), token) : any;
     return any;
 }
 
@@ -683,7 +688,7 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
             PascalTokenReader reader(lines, &program.lineStarts, split, lines.size());
             reader.NoteDirectivesInto(&program.directives);
             PascalToken token;
-            const bool more = reader.NextWord(SearchedWords(), token);
+            const bool more = reader.NextWord(SearchedWords(false), token);
             StretchReading reading(reader, lines, lines.size(), program, false);
             second = reading.Read(token, more);
             laterBlocks = std::move(reading.blocks);
@@ -729,7 +734,8 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
         return std::nullopt;
     // What the second stretch read counts only when the program goes on into it.
     const bool goesOn = !blocks.finalEnd;
-    if (goesOn && ((laterTakesNothingOpen && (!blocks.open.empty() || reading.section != Section::None)) ||
+    // A section going at the split may go on into the second stretch, which searched no names there.
+    if (goesOn && ((blocks.open.empty() && reading.section != Section::None) || (laterTakesNothingOpen && !blocks.open.empty()) ||
                    (laterTakesNoDeclarationOpen && declarationOpen())))
         return std::nullopt;
     if (goesOn) {
