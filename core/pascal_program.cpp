@@ -72,11 +72,12 @@ constexpr auto kKnownByLength = [] {
 }();
 
 Classified Known(std::string_view word) {
-    if (word.size() >= kLongestKnown) return {};
+    if (word.empty() || word.size() >= kLongestKnown) return {};
+    const char first = AsciiLower(word[0]);
     for (const signed char i : kKnownByLength[word.size()]) {
         if (i < 0) break;
         const KnownWord& known = kKnownWords[static_cast<std::size_t>(i)];
-        if (SameIgnoringAsciiCase(word, known.spelt))
+        if (AsciiLower(known.spelt[0]) == first && SameIgnoringAsciiCase(word, known.spelt))
             return {known.word, known.section, known.word == Word::Inserted ? known.spelt : std::string_view()};
     }
     return {};
@@ -470,6 +471,12 @@ StretchReading::Next StretchReading::Routine(PascalToken& token, StretchEnd& str
     if (global) {
         if (!fromStart_) takesNothingOpenAhead = true;
         section = Section::None;
+    }
+    // Most headers name the routine on the keyword's line: a name that is no word of the search is
+    // left for the search to pass over, unread.
+    if (const std::string_view ahead = reader_.WordAhead(); !ahead.empty() && Known(ahead).word == Word::None) {
+        blocks.open.push_back({token.line, token.depth, Opened::Header});
+        return Next::Search;
     }
     if (Peek(token, stretch) == Next::Done) return Next::Done;
     if (IsSymbol(token, '(')) return SkipParentheses(token, stretch);  // a procedural type's parameters

@@ -85,14 +85,13 @@ WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
         lengths_[static_cast<unsigned char>(word[0])] |= length;
         lengths_[static_cast<unsigned char>(word[0] - 'a' + 'A')] |= length;
     }
+    std::sort(packed_.begin(), packed_.end());
 }
 
 bool WordSet::Holds(std::string_view word) const {
     // A byte other than a letter never packs to a lower case letter.
     if (word.size() <= 8) {
-        const std::uint64_t packed = PackedLower(word);
-        return std::any_of(packed_.begin(), packed_.end(),
-                           [&](const auto& candidate) { return candidate.first == packed && candidate.second == word.size(); });
+        return std::binary_search(packed_.begin(), packed_.end(), std::pair{PackedLower(word), word.size()});
     }
     return std::any_of(longer_.begin(), longer_.end(), [&](std::string_view candidate) { return SameIgnoringAsciiCase(word, candidate); });
 }
@@ -108,6 +107,17 @@ std::optional<PascalToken> PascalTokenReader::NextWord(const WordSet& words) {
 }
 
 bool PascalTokenReader::Next(PascalToken& token) { return Read<false>(nullptr, token); }
+
+std::string_view PascalTokenReader::WordAhead() const {
+    if (open_ != Open::None || line_ >= end_) return {};
+    const std::string_view text = lines_[line_];
+    std::size_t at = at_;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    const std::size_t start = at;
+    if (at >= text.size() || !IsWordCharacter(text[at]) || IsDigit(text[at])) return {};
+    while (at < text.size() && IsWordCharacter(text[at])) ++at;
+    return text.substr(start, at - start);
+}
 
 bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token) {
 #if defined(PELIMAR_USE_SSE2)

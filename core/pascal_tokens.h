@@ -103,7 +103,7 @@ private:
     // By either case of a first letter: bit n set when a word of n letters starts with it (bit
     // 63 for 63 or more).
     std::array<std::uint64_t, 256> lengths_{};
-    // Words of up to eight letters, each as one number, as Contains packs a candidate.
+    // Words of up to eight letters, each as one number, as Contains packs a candidate; in order.
     std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
     std::vector<std::string_view> longer_;
 };
@@ -137,6 +137,9 @@ public:
     bool At(char symbol) const {
         return open_ == Open::None && line_ < end_ && at_ < lines_[line_].size() && lines_[line_][at_] == symbol;
     }
+    // The word right behind the reader's position on its line, after blanks, outside any comment:
+    // empty when anything else stands there first or the line ends. Nothing is read.
+    std::string_view WordAhead() const;
     // Whether the reader's position lies outside every comment, string and region.
     bool OutsideEverything() const { return open_ == Open::None && depth_ == 0; }
 

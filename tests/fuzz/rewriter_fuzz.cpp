@@ -783,7 +783,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     const Clause& clause = main.clause;
     if (!clause.found) return {"no line \"uses\"", {}};
     for (const Unit& unit : clause.units)
-        if (unit.name.ends_with("svcmgr"))
+        if (unit.name == "svcmgr" || unit.name == "vcl.svcmgr")
             return {Spelt(unit.name) + " in the uses clause: a service application, which must not stop to ask", {}};
     const Unit* framework = nullptr;
     for (const Unit& unit : clause.units)
