@@ -1,5 +1,6 @@
 #include "pascal_program.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #if defined(PELIMAR_READ_IN_PARALLEL)
@@ -13,31 +14,96 @@ namespace pelimar {
 
 namespace {
 
-enum class BlockWord : unsigned char { None, Begin, OtherOpener, End, Uses };
+// The words the reading looks for; every other word is passed over.
+enum class Word : unsigned char {
+    None,
+    Begin, End, Try, Asm, Case, Uses,  // open or close a block, or open the uses clause
+    Routine,                           // procedure, function, constructor, destructor
+    NoBody,                            // forward, external: a routine declared without a body
+    Record, Object, Class, Interface,  // may open a type's declaration, closed by end
+    Of,                                // `of object` is no object type
+    Section,                           // var, const, type, …: `section` says which
+    Inserted,                          // one of kInsertedNames: `name` says which
+};
 
-// The words that open or close a block, or open the uses clause: the only ones the reader gives
-// the search.
-BlockWord BlockWordOf(std::string_view word) {
-    switch (word.size()) {
-        case 3:
-            if (SameIgnoringAsciiCase(word, "end")) return BlockWord::End;
-            return SameIgnoringAsciiCase(word, "try") || SameIgnoringAsciiCase(word, "asm") ? BlockWord::OtherOpener
-                                                                                            : BlockWord::None;
-        case 4:
-            if (SameIgnoringAsciiCase(word, "uses")) return BlockWord::Uses;
-            return SameIgnoringAsciiCase(word, "case") ? BlockWord::OtherOpener : BlockWord::None;
-        case 5:
-            return SameIgnoringAsciiCase(word, "begin") ? BlockWord::Begin : BlockWord::None;
-        default:
-            return BlockWord::None;
+// What a declaration section declares, as far as the inserted lines care.
+enum class Section : unsigned char { None, Var, Const, Type, Other };
+
+struct Classified {
+    Word word = Word::None;
+    Section section = Section::None;
+    std::string_view name;  // Inserted: as kInsertedNames spells it
+};
+
+struct KnownWord {
+    std::string_view spelt;  // compared in any letter case
+    Word word;
+    Section section = Section::None;
+};
+
+constexpr std::array<KnownWord, 25 + kInsertedNames.size()> kKnownWords = [] {
+    std::array<KnownWord, 25 + kInsertedNames.size()> words{{
+        {"begin", Word::Begin}, {"end", Word::End}, {"try", Word::Try}, {"asm", Word::Asm}, {"case", Word::Case},
+        {"uses", Word::Uses}, {"procedure", Word::Routine}, {"function", Word::Routine}, {"constructor", Word::Routine},
+        {"destructor", Word::Routine}, {"forward", Word::NoBody}, {"external", Word::NoBody}, {"record", Word::Record},
+        {"object", Word::Object}, {"class", Word::Class}, {"interface", Word::Interface},
+        {"dispinterface", Word::Interface}, {"of", Word::Of}, {"var", Word::Section, Section::Var},
+        {"threadvar", Word::Section, Section::Var}, {"const", Word::Section, Section::Const},
+        {"resourcestring", Word::Section, Section::Const}, {"type", Word::Section, Section::Type},
+        {"label", Word::Section, Section::Other}, {"exports", Word::Section, Section::Other},
+    }};
+    for (std::size_t i = 0; i < kInsertedNames.size(); ++i) words[25 + i] = {kInsertedNames[i], Word::Inserted};
+    return words;
+}();
+
+// By length, the known words of that length (indices, -1 after the last): a word found is told
+// apart with few comparisons. Built by the compiler, so that no guarded static is needed.
+constexpr std::size_t kLongestKnown = 20;
+constexpr auto kKnownByLength = [] {
+    std::array<std::array<signed char, 8>, kLongestKnown> table{};
+    for (auto& row : table) row.fill(-1);
+    for (std::size_t i = 0; i < kKnownWords.size(); ++i) {
+        auto& row = table[kKnownWords[i].spelt.size()];
+        std::size_t free = 0;
+        while (row[free] != -1) ++free;
+        row[free] = static_cast<signed char>(i);
     }
+    return table;
+}();
+
+Classified Known(std::string_view word) {
+    if (word.empty() || word.size() >= kLongestKnown) return {};
+    const char first = AsciiLower(word[0]);
+    for (const signed char i : kKnownByLength[word.size()]) {
+        if (i < 0) break;
+        const KnownWord& known = kKnownWords[static_cast<std::size_t>(i)];
+        if (AsciiLower(known.spelt[0]) == first && SameIgnoringAsciiCase(word, known.spelt))
+            return {known.word, known.section, known.word == Word::Inserted ? known.spelt : std::string_view()};
+    }
+    return {};
 }
 
-struct BlockWordAt {
-    std::size_t line;
-    std::uint32_t depth;
-    BlockWord word;
-};
+// The words a search looks for, in lower case. The names of kInsertedNames only where a
+// declaration section of the program's own level is going: anywhere else a name met on its own
+// declares nothing, and a main block may name Application on every line.
+WordSet SearchedWords(bool insertedNames) {
+    if (!insertedNames)
+        return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
+                "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
+                "resourcestring", "type", "label", "exports"};
+    return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
+            "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
+            "resourcestring", "type", "label", "exports", "fn", "tsi", "tpi", "fileage", "paramstr", "extractfilepath",
+            "copyfile", "fillchar", "sizeof", "createprocess", "messagebeep", "application", "tstartupinfo",
+            "tprocessinformation", "detached_process"};
+}
+
+// Only these end an unclosed uses clause.
+bool IsBlockWord(std::string_view word) {
+    const Word known = Known(word).word;
+    return known == Word::Begin || known == Word::End || known == Word::Try || known == Word::Asm || known == Word::Case ||
+           known == Word::Uses;
+}
 
 SourceKind KindOf(const std::optional<PascalToken>& first) {
     if (!first) return SourceKind::Program;
@@ -47,14 +113,21 @@ SourceKind KindOf(const std::optional<PascalToken>& first) {
     return SourceKind::Program;
 }
 
+bool OnlyBlanksAhead(std::string_view line, const PascalToken& token) {
+    const auto ahead = static_cast<std::size_t>(token.text.data() - line.data());
+    return line.substr(0, ahead).find_first_not_of(" \t") == std::string_view::npos;
+}
+
 // The clause after its word `uses`, up to its `;`. Each entry starts with a unit name, dotted
 // or not; what follows it (`in '…'`) is skipped. A clause left without its `;` ends at the
 // first word that opens or closes a block, which is then returned for the caller to read.
-std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const PascalToken& uses, UsesClause& clause) {
+std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const std::vector<std::string_view>& lines,
+                                          const std::vector<DirectiveNote>& notes, const PascalToken& uses, UsesClause& clause) {
     clause.found = true;
     clause.line = uses.line;
     clause.depth = uses.depth;
     std::size_t lastLine = uses.line;
+    std::size_t notesSeen = notes.size();
     UnitName entry{};  // an empty name: the entry has named nothing yet
     bool naming = true;
     bool afterDot = false;
@@ -66,7 +139,8 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
     };
     std::optional<PascalToken> token;
     while ((token = reader.Next())) {
-        if (token->kind == TokenKind::Word && BlockWordOf(token->text) != BlockWord::None) break;
+        if (token->kind == TokenKind::Word && IsBlockWord(token->text)) break;
+        for (; notesSeen < notes.size(); ++notesSeen) clause.include |= notes[notesSeen].kind == DirectiveNote::Kind::Include;
         const bool firstOnLine = token->line != lastLine;
         lastLine = token->line;
         if (IsSymbol(*token, ';')) {
@@ -85,6 +159,7 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
                 entry.line = token->line;
                 entry.depth = token->depth;
                 entry.firstOnLine = firstOnLine;
+                entry.startsLine = OnlyBlanksAhead(lines[token->line], *token);
             }
             entry.name += AsciiLowered(token->text);
             afterDot = false;
@@ -99,6 +174,43 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const Pasca
     return token;
 }
 
+// What a block, a routine or a type's declaration opened.
+enum class Opened : unsigned char {
+    Begin,   // a begin that is no routine's body
+    Body,    // a routine's begin
+    Other,   // try, case, asm
+    Header,  // a routine's header, waiting for its body
+    Type,    // a record, class, object or interface declaration
+    Ahead,   // (only where an end closed a block ahead of a stretch read on its own)
+};
+
+struct OpenAt {
+    std::size_t line;
+    std::uint32_t depth;
+    Opened what;
+};
+
+// What one branch of a conditional region did to the blocks open where the region opened: the
+// number it closed, and those it left open.
+struct Branch {
+    std::size_t closes = 0;
+    std::vector<OpenAt> opens;
+
+    bool SameAs(const Branch& other) const {
+        return closes == other.closes && opens.size() == other.opens.size() &&
+               std::equal(opens.begin(), opens.end(), other.opens.begin(), [](const OpenAt& a, const OpenAt& b) { return a.what == b.what; });
+    }
+};
+
+// A conditional region being read: each branch is read from the blocks open where the region
+// opened, and where every branch did the same, one branch counts.
+struct Region {
+    std::ptrdiff_t base = 0;       // the open blocks' level where it opened
+    std::ptrdiff_t low = 0;        // the lowest level the current branch closed down to
+    std::vector<OpenAt> closed;    // what the current branch closed below `base`, innermost first
+    std::vector<Branch> branches;  // those read before the current one
+};
+
 }  // namespace
 
 namespace {
@@ -107,25 +219,43 @@ namespace {
 // Only these are kept, not every block word of the source, so that a source of many small
 // routines needs little memory.
 struct Blocks {
-    std::vector<BlockWordAt> open;
-    std::optional<BlockWordAt> closed;  // what the last end closed
-    std::optional<BlockWordAt> finalEnd;
+    std::vector<OpenAt> open;
+    std::optional<OpenAt> closed;  // what the last end closed
+    std::optional<OpenAt> finalEnd;
     bool endInRegion = false;
     // For a stretch read on its own: its ends that found no block open in it, which close those
     // the lines ahead of it left open, and whether the last end was one of them.
     std::size_t endsIntoAhead = 0;
     bool closedAhead = false;
+    std::vector<Region> regions;
 
-    // An end, and whether a "." follows it: true when it ends the program.
-    bool End(const BlockWordAt& end, bool dotAfter) {
-        closed.reset();
-        closedAhead = open.empty();
-        if (closedAhead) {
+    std::ptrdiff_t Level() const { return static_cast<std::ptrdiff_t>(open.size()) - static_cast<std::ptrdiff_t>(endsIntoAhead); }
+    bool Top(Opened what) const { return !open.empty() && open.back().what == what; }
+
+    // The innermost block closes: what it was, or Ahead when none was open in this stretch.
+    OpenAt Close() {
+        OpenAt closing{0, 0, Opened::Ahead};
+        if (open.empty()) {
             ++endsIntoAhead;
         } else {
-            closed = open.back();
+            closing = open.back();
             open.pop_back();
         }
+        const std::ptrdiff_t level = Level();
+        for (Region& region : regions) {
+            if (level >= region.low) continue;
+            region.low = level;
+            region.closed.push_back(closing);
+        }
+        return closing;
+    }
+
+    // An end, and whether a "." follows it: true when it ends the program.
+    bool End(const OpenAt& end, bool dotAfter) {
+        const OpenAt closing = Close();
+        closedAhead = closing.what == Opened::Ahead;
+        closed.reset();
+        if (!closedAhead) closed = closing;
         if (!dotAfter) return false;
         if (end.depth == 0) {
             finalEnd = end;
@@ -135,10 +265,37 @@ struct Blocks {
         return false;
     }
 
+    void OpenRegion() { regions.push_back({Level(), Level(), {}, {}}); }
+
+    void NextBranch() {
+        if (regions.empty()) return;
+        Region& region = regions.back();
+        region.branches.push_back(Current(region));
+        Rewind(region);
+    }
+
+    // Where every branch opened and closed the same blocks, the first one counts; otherwise
+    // each one counts, one after another.
+    void CloseRegion() {
+        if (regions.empty()) return;
+        Region region = std::move(regions.back());
+        regions.pop_back();
+        if (region.branches.empty()) return;
+        region.branches.push_back(Current(region));
+        Rewind(region);
+        const bool same = std::all_of(region.branches.begin(), region.branches.end(),
+                                      [&](const Branch& branch) { return branch.SameAs(region.branches.front()); });
+        for (const Branch& branch : region.branches) {
+            for (std::size_t i = 0; i < branch.closes; ++i) Close();
+            open.insert(open.end(), branch.opens.begin(), branch.opens.end());
+            if (same) break;
+        }
+    }
+
     // Goes on with the blocks that `later`, a stretch read on its own right behind these lines,
     // met before its final end.
     void Continue(const Blocks& later) {
-        std::optional<BlockWordAt> closedInto;
+        std::optional<OpenAt> closedInto;
         for (std::size_t i = 0; i < later.endsIntoAhead; ++i) {
             closedInto.reset();
             if (!open.empty()) {
@@ -150,52 +307,322 @@ struct Blocks {
         finalEnd = later.finalEnd;
         endInRegion = endInRegion || later.endInRegion;
     }
+
+private:
+    Branch Current(const Region& region) const {
+        const auto opened = static_cast<std::size_t>(Level() - region.low);
+        return {static_cast<std::size_t>(region.base - region.low), std::vector<OpenAt>(open.end() - static_cast<std::ptrdiff_t>(opened), open.end())};
+    }
+
+    // Back to the blocks open where the region opened.
+    void Rewind(Region& region) {
+        open.resize(open.size() - static_cast<std::size_t>(Level() - region.low));
+        for (auto it = region.closed.rbegin(); it != region.closed.rend(); ++it) {
+            if (it->what == Opened::Ahead) {
+                --endsIntoAhead;
+            } else {
+                open.push_back(*it);
+            }
+        }
+        region.closed.clear();
+        region.low = region.base;
+    }
 };
 
 // What the reading of block words met at the end of its lines.
 struct StretchEnd {
-    bool endAtTheEdge = false;  // an end was the last token: what follows it lies beyond
+    bool endAtTheEdge = false;  // an end, or a word whose meaning the next token tells, was the last token
     bool clauseOpen = false;    // the uses clause was still being read
     bool usesSeen = false;      // a stretch read on its own met the word uses
 };
 
-// Reads the block words from the reader's position to the program's final end or the end of
-// its lines into `blocks`; `token` is the first token, read already when `more`. The first uses
-// clause is read into `uses` unless it was found already; a stretch read on its own (no `uses`)
-// only notes that it met the word. Then the rest is read for what holds where its lines begin.
-StretchEnd ReadBlockWords(PascalTokenReader& reader, const WordSet& blockWords, PascalToken token, bool more, UsesClause* uses,
-                          Blocks& blocks) {
+// A name of kInsertedNames declared inline in a block: it counts when that block is the main one.
+struct InlineName {
+    DeclaredName name;
+    std::size_t outermost;  // the line of the outermost block around it, when that is no routine's body
+};
+
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// One stretch's reading of block words and declarations. A stretch read on its own (not from the
+// start) takes the lines ahead of it to leave no block open and no declaration section going;
+// where that matters to what it notes, it says so, and the stretches are joined only when the
+// lines ahead of it did leave that.
+class StretchReading {
+public:
+    StretchReading(PascalTokenReader& reader, const std::vector<std::string_view>& lines, std::size_t end, ProgramReading& program,
+                   bool fromStart)
+        : reader_(reader), lines_(lines), end_(end), program_(program), fromStart_(fromStart), resourcesDone_(!fromStart) {}
+
+    Blocks blocks;
+    Section section = Section::None;
+    std::vector<InlineName> inlineNames;
+    bool takesNothingOpenAhead = false;  // what it noted holds only where no block is open ahead
+    bool takesNoDeclarationOpenAhead = false;  // ... only where no header or type declaration is
+
+    // Reads from `token` (read already when `more`) to the program's final end or the end of
+    // its lines; then the rest for what holds where its lines begin. The first uses clause is
+    // read into the program's, unless found already; a stretch read on its own only notes that
+    // it met the word.
+    StretchEnd Read(PascalToken token, bool more);
+
+private:
+    enum class Next { Search, Reread, Done };
+
+    void CatchUp(std::size_t line);
+    void LookForResources(std::size_t upTo);
+    Next Peek(PascalToken& token, StretchEnd& stretch) {
+        if (reader_.Next(token)) return Next::Reread;
+        stretch.endAtTheEdge = true;
+        return Next::Done;
+    }
+    // After a peek: a word is read again, anything else passed.
+    static Next Then(const PascalToken& token) { return token.kind == TokenKind::Word ? Next::Reread : Next::Search; }
+    Next SkipParentheses(PascalToken& token, StretchEnd& stretch);
+    void OpenBlock(const PascalToken& token, Opened what);
+    Next Routine(PascalToken& token, StretchEnd& stretch);
+    Next TypeDeclaration(PascalToken& token, StretchEnd& stretch);
+    Next Names(PascalToken& token, StretchEnd& stretch, Section kind);
+    Next InsertedName(PascalToken& token, StretchEnd& stretch, std::string_view name);
+    void Declared(std::string_view name, std::size_t line) {
+        if (!fromStart_) takesNothingOpenAhead = true;
+        program_.declared.push_back({name, line});
+    }
+
+    PascalTokenReader& reader_;
+    const std::vector<std::string_view>& lines_;
+    std::size_t end_;
+    ProgramReading& program_;
+    bool fromStart_;
+    std::size_t notesDone_ = 0;
+    std::size_t resourcesFrom_ = 0;
+    bool resourcesDone_;
+};
+
+bool IsResourceDirectiveLine(std::string_view text) {
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string_view::npos || text.size() - at < 10 || text[at] != '{' || text[at + 1] != '$' ||
+        AsciiLower(text[at + 2]) != 'r')
+        return false;
+    at += 3;
+    if (text.size() - at >= 7 && SameIgnoringAsciiCase(text.substr(at, 7), "esource")) at += 7;
+    const std::size_t name = text.find_first_not_of(" \t", at);
+    if (name == at || name == std::string_view::npos || text.size() - name < 5 || !SameIgnoringAsciiCase(text.substr(name, 5), "*.res"))
+        return false;
+    const std::size_t close = text.find_first_not_of(" \t", name + 5);
+    if (close == std::string_view::npos || text[close] != '}') return false;
+    // The rest: blanks and comments that close on the line.
+    const std::vector<std::string_view> rest = {text.substr(close + 1)};
+    LineStarts starts;
+    PascalTokenReader reader(rest, &starts);
+    return !reader.Next() && !starts.At(1).open;
+}
+
+void StretchReading::LookForResources(std::size_t upTo) {
+    for (; resourcesFrom_ < upTo; ++resourcesFrom_) {
+        const std::size_t line = resourcesFrom_;
+        if (!IsResourceDirectiveLine(lines_[line]) || !program_.StandsAlone(line)) continue;
+        program_.resources = {true, line, blocks.open.empty()};
+        resourcesDone_ = true;
+        return;
+    }
+}
+
+// The directives passed before the token on `line`, and the lines ahead of it.
+void StretchReading::CatchUp(std::size_t line) {
+    const std::vector<DirectiveNote>& notes = program_.directives;
+    for (; notesDone_ < notes.size(); ++notesDone_) {
+        switch (notes[notesDone_].kind) {
+            case DirectiveNote::Kind::RegionOpen: blocks.OpenRegion(); break;
+            case DirectiveNote::Kind::RegionElse: blocks.NextBranch(); break;
+            case DirectiveNote::Kind::RegionClose: blocks.CloseRegion(); break;
+            default: break;
+        }
+    }
+    if (!resourcesDone_) LookForResources(line);
+}
+
+StretchReading::Next StretchReading::SkipParentheses(PascalToken& token, StretchEnd& stretch) {
+    for (int depth = 1; depth > 0;) {
+        if (Peek(token, stretch) == Next::Done) return Next::Done;
+        if (IsSymbol(token, '(')) ++depth;
+        if (IsSymbol(token, ')')) --depth;
+    }
+    return Next::Search;
+}
+
+void StretchReading::OpenBlock(const PascalToken& token, Opened what) {
+    if (blocks.open.empty()) {
+        if (!fromStart_) takesNoDeclarationOpenAhead = true;
+        section = Section::None;
+    }
+    if (blocks.Top(Opened::Header)) {
+        blocks.Close();
+        if (what == Opened::Begin) what = Opened::Body;
+    }
+    blocks.open.push_back({token.line, token.depth, what});
+}
+
+// procedure, function, constructor, destructor: a routine's header where declarations may stand,
+// else a method's declaration, an anonymous method or a procedural type.
+StretchReading::Next StretchReading::Routine(PascalToken& token, StretchEnd& stretch) {
+    const bool global = blocks.open.empty();
+    if (!global && !blocks.Top(Opened::Header)) return Next::Search;
+    if (global) {
+        if (!fromStart_) takesNothingOpenAhead = true;
+        section = Section::None;
+    }
+    // Most headers name the routine on the keyword's line: a name that is no word of the search is
+    // left for the search to pass over, unread.
+    if (const std::string_view ahead = reader_.WordAhead(); !ahead.empty() && Known(ahead).word == Word::None) {
+        blocks.open.push_back({token.line, token.depth, Opened::Header});
+        return Next::Search;
+    }
+    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (IsSymbol(token, '(')) return SkipParentheses(token, stretch);  // a procedural type's parameters
+    if (token.kind != TokenKind::Word || IsWord(token, "of")) return Then(token);
+    const PascalToken name = token;
+    blocks.open.push_back({name.line, name.depth, Opened::Header});
+    const Classified known = Known(name.text);
+    if (!global || known.word != Word::Inserted || reader_.At('.')) return Next::Search;
+    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (!IsSymbol(token, '.')) Declared(known.name, name.line);
+    return Then(token);
+}
+
+// class, interface, dispinterface: a type's declaration unless forward (`class;`, `class(TBase);`),
+// a class reference (`class of`) or a member's prefix (`class procedure`).
+StretchReading::Next StretchReading::TypeDeclaration(PascalToken& token, StretchEnd& stretch) {
+    const bool isClass = IsWord(token, "class");
+    const PascalToken word = token;
+    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (IsSymbol(token, ';')) return Next::Search;
+    if (isClass && token.kind == TokenKind::Word) {
+        const Word next = Known(token.text).word;
+        if (IsWord(token, "of")) return Next::Search;
+        if (next == Word::Routine || next == Word::Section || IsWord(token, "operator") || IsWord(token, "property"))
+            return Next::Reread;
+    }
+    if (IsSymbol(token, '(')) {
+        if (SkipParentheses(token, stretch) == Next::Done || Peek(token, stretch) == Next::Done) return Next::Done;
+        if (IsSymbol(token, ';')) return Next::Search;
+    }
+    blocks.open.push_back({word.line, word.depth, Opened::Type});
+    return Then(token);
+}
+
+// The names a declaration section or an inline declaration opens with, up to their `:` or `=`.
+StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stretch, Section kind) {
+    const bool global = blocks.open.empty();
+    const bool inBlock = !global && !blocks.Top(Opened::Header) && !blocks.Top(Opened::Type);
+    if (global) {
+        if (!fromStart_) takesNothingOpenAhead = true;
+        section = kind;
+    }
+    const bool declares = (global && kind != Section::Other) || (inBlock && (kind == Section::Var || kind == Section::Const));
+    if (!declares) return Next::Search;
+    for (;;) {
+        if (Peek(token, stretch) == Next::Done) return Next::Done;
+        if (token.kind != TokenKind::Word) {
+            if (IsSymbol(token, ',')) continue;
+            return Next::Search;
+        }
+        const Classified known = Known(token.text);
+        if (known.word != Word::Inserted && known.word != Word::None) return Next::Reread;
+        if (known.word != Word::Inserted) continue;
+        if (global) {
+            Declared(known.name, token.line);
+        } else {
+            if (!fromStart_) takesNothingOpenAhead = true;
+            const OpenAt& outermost = blocks.open.front();
+            inlineNames.push_back({{known.name, token.line}, outermost.what == Opened::Begin ? outermost.line : kNoLine});
+        }
+    }
+}
+
+// A name of kInsertedNames met on its own: declared when a declaration section of the program's
+// own level is going and a `:`, `=` or `,` follows it.
+StretchReading::Next StretchReading::InsertedName(PascalToken& token, StretchEnd& stretch, std::string_view name) {
+    if (!blocks.open.empty() || section == Section::None || section == Section::Other) return Next::Search;
+    const PascalToken found = token;
+    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) Declared(name, found.line);
+    return Then(token);
+}
+
+StretchEnd StretchReading::Read(PascalToken token, bool more) {
+    const WordSet keywords = SearchedWords(false);
+    const WordSet declaring = SearchedWords(true);
     StretchEnd stretch;
+    UsesClause* const uses = fromStart_ ? &program_.uses : nullptr;
     while (more) {
-        const BlockWord word = BlockWordOf(token.text);
-        if (word == BlockWord::Uses && uses == nullptr) {
-            stretch.usesSeen = true;
-        } else if (word == BlockWord::Uses && !uses->found) {
-            if (const std::optional<PascalToken> after = ReadUsesClause(reader, token, *uses)) {
-                token = *after;
-                continue;
+        CatchUp(token.line);
+        const Classified known = Known(token.text);
+        Next next = Next::Search;
+        switch (known.word) {
+            case Word::None: break;
+            case Word::Uses:
+                if (uses == nullptr) {
+                    stretch.usesSeen = true;
+                } else if (!uses->found) {
+                    section = Section::None;
+                    if (const std::optional<PascalToken> after = ReadUsesClause(reader_, lines_, program_.directives, token, *uses)) {
+                        token = *after;
+                        continue;
+                    }
+                    stretch.clauseOpen = !uses->closed;
+                }
+                break;
+            case Word::Begin: OpenBlock(token, Opened::Begin); break;
+            case Word::Asm: OpenBlock(token, Opened::Other); break;
+            case Word::Try: blocks.open.push_back({token.line, token.depth, Opened::Other}); break;
+            case Word::Case:
+                // In a record, the variant part, which the record's end closes.
+                if (blocks.open.empty() && !fromStart_) takesNoDeclarationOpenAhead = true;
+                if (!blocks.Top(Opened::Type)) blocks.open.push_back({token.line, token.depth, Opened::Other});
+                break;
+            case Word::End: {
+                const OpenAt end{token.line, token.depth, Opened::Other};
+                // Most ends are followed by ";" at once: no "." and no word, so the search goes on.
+                if (reader_.At(';')) {
+                    blocks.End(end, false);
+                    break;
+                }
+                more = reader_.Next(token);
+                stretch.endAtTheEdge = !more;
+                if (blocks.End(end, more && IsSymbol(token, '.'))) {
+                    more = false;
+                    continue;
+                }
+                next = more && token.kind == TokenKind::Word ? Next::Reread : Next::Search;
+                break;
             }
-            stretch.clauseOpen = !uses->closed;
-        } else if (word != BlockWord::None && word != BlockWord::Uses && word != BlockWord::End) {
-            blocks.open.push_back({token.line, token.depth, word});
+            case Word::Routine: next = Routine(token, stretch); break;
+            case Word::NoBody:
+                if (blocks.open.empty() && !fromStart_) takesNothingOpenAhead = true;
+                if (blocks.Top(Opened::Header)) blocks.Close();
+                break;
+            case Word::Record:
+            case Word::Object: blocks.open.push_back({token.line, token.depth, Opened::Type}); break;
+            case Word::Class:
+            case Word::Interface: next = TypeDeclaration(token, stretch); break;
+            case Word::Of:
+                next = Peek(token, stretch);
+                if (next == Next::Reread && IsWord(token, "object")) next = Next::Search;
+                else if (next == Next::Reread) next = Then(token);
+                break;
+            case Word::Section: next = Names(token, stretch, known.section); break;
+            case Word::Inserted: next = InsertedName(token, stretch, known.name); break;
         }
-        if (word == BlockWord::End) {
-            const BlockWordAt end{token.line, token.depth, word};
-            // Most ends are followed by ";" at once: no "." and no word, so the search goes on.
-            if (reader.At(';')) {
-                blocks.End(end, false);
-                more = reader.NextWord(blockWords, token);
-                continue;
-            }
-            more = reader.Next(token);
-            stretch.endAtTheEdge = !more;
-            if (blocks.End(end, more && IsSymbol(token, '.'))) break;
-            if (more && token.kind == TokenKind::Word) continue;
-        }
-        more = reader.NextWord(blockWords, token);
+        if (next == Next::Done) break;
+        if (next == Next::Reread) continue;
+        const bool sectionGoing = section == Section::Var || section == Section::Const || section == Section::Type;
+        more = reader_.NextWord(blocks.open.empty() && sectionGoing ? declaring : keywords, token);
     }
-    while (reader.NextWord(WordSet())) {
+    while (reader_.NextWord(WordSet())) {
     }
+    if (!blocks.finalEnd) CatchUp(end_);
+    if (!resourcesDone_) LookForResources(end_);
     return stretch;
 }
 
@@ -208,7 +635,7 @@ MainBlock MainBlockOf(const Blocks& blocks) {
     }
     main.found = MainBlock::Found::NoBegin;
     main.endLine = blocks.finalEnd->line;
-    if (blocks.closed && blocks.closed->word == BlockWord::Begin) {
+    if (blocks.closed && (blocks.closed->what == Opened::Begin || blocks.closed->what == Opened::Body)) {
         main.found = MainBlock::Found::Begin;
         main.beginLine = blocks.closed->line;
         main.beginDepth = blocks.closed->depth;
@@ -216,30 +643,34 @@ MainBlock MainBlockOf(const Blocks& blocks) {
     return main;
 }
 
-// The block words that open or close a block, or open the uses clause.
-WordSet BlockWordSet() { return {"begin", "end", "try", "asm", "case", "uses"}; }
+// The names declared inline in the main block, behind those declared at the program's level.
+void AddInlineNames(ProgramReading& program, const std::vector<InlineName>& names) {
+    if (program.main.found != MainBlock::Found::Begin) return;
+    for (const InlineName& name : names)
+        if (name.outermost == program.main.beginLine) program.declared.push_back(name.name);
+}
 
 // The first token says what kind of source this is; the block word search starts with it when
 // it is a word, else with the next block word. False when the reader has no token at all;
 // `more` says whether the search has a token to start with.
-bool ReadFirstToken(PascalTokenReader& reader, const WordSet& blockWords, ProgramReading& program, PascalToken& token,
-                    bool& more) {
+bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalToken& token, bool& more) {
     const bool any = reader.Next(token);
     program.kind = KindOf(any ? std::optional(token) : std::nullopt);
-    more = any && token.kind != TokenKind::Word ? reader.NextWord(blockWords, token) : any;
+    more = any && token.kind != TokenKind::Word ? reader.NextWord(SearchedWords(false), token) : any;
     return any;
 }
 
 ProgramReading ReadInOneStretch(const std::vector<std::string_view>& lines) {
     ProgramReading program;
     PascalTokenReader reader(lines, &program.lineStarts);
-    const WordSet blockWords = BlockWordSet();
+    reader.NoteDirectivesInto(&program.directives);
     PascalToken token;
     bool more = false;
-    ReadFirstToken(reader, blockWords, program, token, more);
-    Blocks blocks;
-    ReadBlockWords(reader, blockWords, token, more, &program.uses, blocks);
-    program.main = MainBlockOf(blocks);
+    ReadFirstToken(reader, program, token, more);
+    StretchReading reading(reader, lines, lines.size(), program, true);
+    reading.Read(token, more);
+    program.main = MainBlockOf(reading.blocks);
+    AddInlineNames(program, reading.inlineNames);
     return program;
 }
 
@@ -249,23 +680,29 @@ ProgramReading ReadInOneStretch(const std::vector<std::string_view>& lines) {
 // block words are applied to the blocks the first left open: the same reading, done in about
 // half the time. Otherwise nothing is returned, and the source is read again in one stretch.
 std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_view>& lines, std::size_t split) {
-    const WordSet blockWords = BlockWordSet();
-    Blocks later;
+    ProgramReading later;
+    Blocks laterBlocks;
+    std::vector<InlineName> laterNames;
     StretchEnd second;
-    LineStarts laterStarts;
+    bool laterTakesNothingOpen = false;
+    bool laterTakesNoDeclarationOpen = false;
     std::exception_ptr failure;
     // Read into the thread's own memory and handed over at the end: what the two readings
     // change as they go must not share the processor's cache lines.
     const auto readLater = [&] {
         try {
-            LineStarts starts;
-            Blocks blocks;
-            PascalTokenReader reader(lines, &starts, split, lines.size());
+            ProgramReading program;
+            PascalTokenReader reader(lines, &program.lineStarts, split, lines.size());
+            reader.NoteDirectivesInto(&program.directives);
             PascalToken token;
-            const bool more = reader.NextWord(blockWords, token);
-            second = ReadBlockWords(reader, blockWords, token, more, nullptr, blocks);
-            later = std::move(blocks);
-            laterStarts = std::move(starts);
+            const bool more = reader.NextWord(SearchedWords(false), token);
+            StretchReading reading(reader, lines, lines.size(), program, false);
+            second = reading.Read(token, more);
+            laterBlocks = std::move(reading.blocks);
+            laterNames = std::move(reading.inlineNames);
+            laterTakesNothingOpen = reading.takesNothingOpenAhead;
+            laterTakesNoDeclarationOpen = reading.takesNoDeclarationOpenAhead;
+            later = std::move(program);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -283,22 +720,40 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
 
     ProgramReading program;
     PascalTokenReader reader(lines, &program.lineStarts, 0, split);
+    reader.NoteDirectivesInto(&program.directives);
     PascalToken token;
     bool more = false;
-    const bool anyToken = ReadFirstToken(reader, blockWords, program, token, more);
-    Blocks blocks;
-    const StretchEnd first = ReadBlockWords(reader, blockWords, token, more, &program.uses, blocks);
+    const bool anyToken = ReadFirstToken(reader, program, token, more);
+    StretchReading reading(reader, lines, split, program, true);
+    const StretchEnd first = reading.Read(token, more);
 #if defined(PELIMAR_READ_IN_PARALLEL)
     if (beside.joinable()) beside.join();
 #endif
     if (failure) std::rethrow_exception(failure);
 
+    Blocks& blocks = reading.blocks;
+    const auto declarationOpen = [&] {
+        return std::any_of(blocks.open.begin(), blocks.open.end(),
+                           [](const OpenAt& open) { return open.what == Opened::Header || open.what == Opened::Type; });
+    };
     if (!anyToken || first.endAtTheEdge || first.clauseOpen || !reader.OutsideEverything() ||
-        (!program.uses.found && second.usesSeen))
+        (!program.uses.found && second.usesSeen) || !program.resources.found)
         return std::nullopt;
-    if (!blocks.finalEnd) blocks.Continue(later);
-    program.lineStarts.Append(laterStarts);
+    // What the second stretch read counts only when the program goes on into it.
+    const bool goesOn = !blocks.finalEnd;
+    // A section going at the split may go on into the second stretch, which searched no names there.
+    if (goesOn && ((blocks.open.empty() && reading.section != Section::None) || (laterTakesNothingOpen && !blocks.open.empty()) ||
+                   (laterTakesNoDeclarationOpen && declarationOpen())))
+        return std::nullopt;
+    if (goesOn) {
+        blocks.Continue(laterBlocks);
+        program.declared.insert(program.declared.end(), later.declared.begin(), later.declared.end());
+        reading.inlineNames.insert(reading.inlineNames.end(), laterNames.begin(), laterNames.end());
+    }
+    program.lineStarts.Append(later.lineStarts);
+    program.directives.insert(program.directives.end(), later.directives.begin(), later.directives.end());
     program.main = MainBlockOf(blocks);
+    AddInlineNames(program, reading.inlineNames);
     return program;
 }
 

@@ -2,6 +2,7 @@
 // What the project rewriter reads from a program source as Pascal: what kind of source it is,
 // its uses clause, where its main block opens and closes, and what holds where each line begins.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@ struct UnitName {
     std::size_t line;    // where the name starts
     std::uint32_t depth;  // conditional regions around it
     bool firstOnLine;    // no token stands ahead of it on its line
+    bool startsLine = false;  // nothing but blanks and tabs stands ahead of it on its line
     bool operator==(const UnitName&) const = default;
 };
 
@@ -30,6 +32,7 @@ struct UsesClause {
     bool closed = false;     // a `;` ends the clause...
     std::size_t endLine = 0;  // ...on this line
     std::vector<UnitName> units;  // each entry's unit, in order; an entry that names no unit is left out
+    bool include = false;     // an {$I …} or {$INCLUDE …} stands inside it
     bool operator==(const UsesClause&) const = default;
 };
 
@@ -47,12 +50,42 @@ struct MainBlock {
     bool operator==(const MainBlock&) const = default;
 };
 
+// The first line that holds a resource directive for the project's own resources, `{$R *.RES}`
+// or `{$RESOURCE *.RES}` (any letter case, blanks inside), and nothing else but blanks and
+// comments that close on it, beginning and ending outside every comment and string.
+struct ResourceLine {
+    bool found = false;
+    std::size_t line = 0;
+    // A global declaration section may begin there: no block, routine waiting for its body, or
+    // record, class, object or interface declaration is open around it.
+    bool atGlobalLevel = false;
+    bool operator==(const ResourceLine&) const = default;
+};
+
+// The names the rewriter's inserted lines declare or use. The reading notes where the program
+// declares one of them itself, in any letter case: at its own level (a global var, const, type
+// or routine) or inline (var or const) in its main block.
+inline constexpr std::array<std::string_view, 15> kInsertedNames = {
+    "Fn", "TSI", "TPI", "FileAge", "ParamStr", "ExtractFilePath", "CopyFile", "FillChar", "SizeOf", "CreateProcess",
+    "MessageBeep", "Application", "TStartupInfo", "TProcessInformation", "DETACHED_PROCESS"};
+
+struct DeclaredName {
+    std::string_view name;  // as kInsertedNames spells it
+    std::size_t line;
+    bool operator==(const DeclaredName&) const = default;
+};
+
 struct ProgramReading {
     SourceKind kind = SourceKind::Program;
     UsesClause uses;
     MainBlock main;
     // What holds where each line begins, and past the last one.
     LineStarts lineStarts;
+    ResourceLine resources;
+    // The directives the reading noted, in order, the text after the final end included.
+    std::vector<DirectiveNote> directives;
+    // Where the program declares a name of kInsertedNames itself, in order.
+    std::vector<DeclaredName> declared;
 
     // Whether line `i` begins and ends outside any comment or multi-line string.
     bool StandsAlone(std::size_t i) const { return !lineStarts.At(i).open && !lineStarts.At(i + 1).open; }

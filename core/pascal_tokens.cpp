@@ -85,14 +85,13 @@ WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
         lengths_[static_cast<unsigned char>(word[0])] |= length;
         lengths_[static_cast<unsigned char>(word[0] - 'a' + 'A')] |= length;
     }
+    std::sort(packed_.begin(), packed_.end());
 }
 
 bool WordSet::Holds(std::string_view word) const {
     // A byte other than a letter never packs to a lower case letter.
     if (word.size() <= 8) {
-        const std::uint64_t packed = PackedLower(word);
-        return std::any_of(packed_.begin(), packed_.end(),
-                           [&](const auto& candidate) { return candidate.first == packed && candidate.second == word.size(); });
+        return std::binary_search(packed_.begin(), packed_.end(), std::pair{PackedLower(word), word.size()});
     }
     return std::any_of(longer_.begin(), longer_.end(), [&](std::string_view candidate) { return SameIgnoringAsciiCase(word, candidate); });
 }
@@ -108,6 +107,17 @@ std::optional<PascalToken> PascalTokenReader::NextWord(const WordSet& words) {
 }
 
 bool PascalTokenReader::Next(PascalToken& token) { return Read<false>(nullptr, token); }
+
+std::string_view PascalTokenReader::WordAhead() const {
+    if (open_ != Open::None || line_ >= end_) return {};
+    const std::string_view text = lines_[line_];
+    std::size_t at = at_;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    const std::size_t start = at;
+    if (at >= text.size() || !IsWordCharacter(text[at]) || IsDigit(text[at])) return {};
+    while (at < text.size() && IsWordCharacter(text[at])) ++at;
+    return text.substr(start, at - start);
+}
 
 bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token) {
 #if defined(PELIMAR_USE_SSE2)
@@ -162,17 +172,66 @@ bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
     return true;
 }
 
+namespace {
+
+bool IsAsciiLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// The word at `at` of a directive's text (letters, digits, '_' and '.'), up to where it closes.
+std::string_view DirectiveWord(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && (IsWordCharacter(text[end]) || text[end] == '.')) ++end;
+    return text.substr(at, end - at);
+}
+
+std::size_t PastBlanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    return at;
+}
+
+}  // namespace
+
 void PascalTokenReader::NoteDirective(std::string_view text, std::size_t at) {
     std::size_t end = at;
-    while (end < text.size() && end - at < 8 && ((text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z')) ++end;
-    char name[8];
+    while (end < text.size() && IsAsciiLetter(text[end])) ++end;
     const std::size_t length = end - at;
+    if (length == 0 || length > 16) return;
+    char name[16];
     for (std::size_t i = 0; i < length; ++i) name[i] = AsciiLower(text[at + i]);
     const std::string_view directive(name, length);
+    const char after = end < text.size() ? text[end] : '\0';
     if (directive == "if" || directive == "ifdef" || directive == "ifndef" || directive == "ifopt") {
+        Note(DirectiveNote::Kind::RegionOpen, depth_);
         ++depth_;
     } else if ((directive == "endif" || directive == "ifend") && depth_ > 0) {
+        Note(DirectiveNote::Kind::RegionClose, depth_);
         --depth_;
+    } else if ((directive == "else" || directive == "elseif") && depth_ > 0) {
+        Note(DirectiveNote::Kind::RegionElse, depth_);
+    } else if (notes_ == nullptr) {
+        return;
+    } else if (length == 1 && (after == '+' || after == '-')) {
+        // A list of switches: {$H-,X+}.
+        for (std::size_t i = at; i + 1 < text.size() && IsAsciiLetter(text[i]) && (text[i + 1] == '+' || text[i + 1] == '-');) {
+            const char letter = AsciiLower(text[i]);
+            if (letter == 'h') Note(DirectiveNote::Kind::LongStrings, depth_, text[i + 1] == '+');
+            if (letter == 'x') Note(DirectiveNote::Kind::ExtendedSyntax, depth_, text[i + 1] == '+');
+            i += 2;
+            if (i >= text.size() || text[i] != ',') break;
+            i = PastBlanks(text, i + 1);
+        }
+    } else if (after == ' ' || after == '\t') {
+        const std::string_view argument = DirectiveWord(text, PastBlanks(text, end));
+        if (directive == "i" || directive == "include") {
+            Note(DirectiveNote::Kind::Include, depth_, false, argument);
+        } else if (directive == "apptype") {
+            if (SameIgnoringAsciiCase(argument, "console")) Note(DirectiveNote::Kind::ConsoleApp, depth_);
+        } else if (directive == "e" || directive == "extension") {
+            Note(DirectiveNote::Kind::Extension, depth_, false, argument);
+        } else if (directive == "longstrings" || directive == "extendedsyntax") {
+            const bool on = SameIgnoringAsciiCase(argument, "on");
+            if (on || SameIgnoringAsciiCase(argument, "off"))
+                Note(directive == "longstrings" ? DirectiveNote::Kind::LongStrings : DirectiveNote::Kind::ExtendedSyntax, depth_, on);
+        }
     }
 }
 

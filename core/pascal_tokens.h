@@ -34,6 +34,27 @@ struct PascalToken {
     std::uint32_t depth = 0;  // conditional regions around it: 0 when every build sees it
 };
 
+// A compiler directive the reading keeps: those that open, divide and close conditional regions,
+// and those that change what the rewriter may insert.
+struct DirectiveNote {
+    enum class Kind : unsigned char {
+        RegionOpen,         // {$IF…}, {$IFDEF…}, {$IFNDEF…}, {$IFOPT…}
+        RegionElse,         // {$ELSE}, {$ELSEIF…} inside a region
+        RegionClose,        // {$ENDIF}, {$IFEND} closing a region
+        Include,            // {$I name}, {$INCLUDE name}
+        ConsoleApp,         // {$APPTYPE CONSOLE}
+        Extension,          // {$E ext}, {$EXTENSION ext}: `argument` is the extension
+        LongStrings,        // {$H±}, {$LONGSTRINGS ON|OFF}: `on` says which
+        ExtendedSyntax,     // {$X±}, {$EXTENDEDSYNTAX ON|OFF}
+    };
+    Kind kind = Kind::RegionOpen;
+    bool on = false;
+    std::size_t line = 0;
+    std::uint32_t depth = 0;      // regions open around it (for RegionOpen, those outside the one it opens)
+    std::string_view argument;   // a view into its line
+    bool operator==(const DirectiveNote&) const = default;
+};
+
 // What holds where a line begins.
 struct LineStart {
     bool open = false;       // inside a comment or multi-line string that an earlier line opened
@@ -82,7 +103,7 @@ private:
     // By either case of a first letter: bit n set when a word of n letters starts with it (bit
     // 63 for 63 or more).
     std::array<std::uint64_t, 256> lengths_{};
-    // Words of up to eight letters, each as one number, as Contains packs a candidate.
+    // Words of up to eight letters, each as one number, as Contains packs a candidate; in order.
     std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
     std::vector<std::string_view> longer_;
 };
@@ -99,6 +120,9 @@ public:
     PascalTokenReader(const std::vector<std::string_view>& lines, LineStarts* starts, std::size_t first, std::size_t end)
         : lines_(lines), starts_(starts), end_(end), noted_(first), line_(first) {}
 
+    // Notes the directives it passes into `notes`, in the order they stand.
+    void NoteDirectivesInto(std::vector<DirectiveNote>* notes) { notes_ = notes; }
+
     // The next token, or nothing at the end of the source.
     std::optional<PascalToken> Next();
     // The next word of `words`, passing over every other token: quicker where only some
@@ -113,6 +137,9 @@ public:
     bool At(char symbol) const {
         return open_ == Open::None && line_ < end_ && at_ < lines_[line_].size() && lines_[line_][at_] == symbol;
     }
+    // The word right behind the reader's position on its line, after blanks, outside any comment:
+    // empty when anything else stands there first or the line ends. Nothing is read.
+    std::string_view WordAhead() const;
     // Whether the reader's position lies outside every comment, string and region.
     bool OutsideEverything() const { return open_ == Open::None && depth_ == 0; }
 
@@ -140,11 +167,15 @@ private:
     // At an apostrophe, `at` just behind it: passes the literal, Over, or opens a multi-line
     // one, LineDone.
     Passed PassString(std::string_view text, std::size_t& at);
-    // A directive's name starts at `at`: counts the regions it opens and closes.
+    // A directive's name starts at `at`: counts the regions it opens and closes, and notes it.
     void NoteDirective(std::string_view text, std::size_t at);
+    void Note(DirectiveNote::Kind kind, std::uint32_t depth, bool on = false, std::string_view argument = {}) {
+        if (notes_ != nullptr) notes_->push_back({kind, on, line_, depth, argument});
+    }
 
     const std::vector<std::string_view>& lines_;
     LineStarts* starts_;
+    std::vector<DirectiveNote>* notes_ = nullptr;
     std::size_t end_;        // the lines read end here
     std::size_t noted_ = 0;  // the lines whose start has been noted
     std::size_t line_ = 0;

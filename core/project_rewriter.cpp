@@ -17,14 +17,6 @@ namespace pelimar {
 
 namespace {
 
-// Whether the line holds `anchor` and nothing else but blanks and tabs, in any letter case.
-bool IsBareAnchor(std::string_view line, std::string_view anchor) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return anchor.empty();
-    const std::size_t last = line.find_last_not_of(" \t");
-    return SameIgnoringAsciiCase(line.substr(first, last - first + 1), anchor);
-}
-
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The check inserted at the start of the main block, one string per entry.
@@ -106,16 +98,23 @@ std::string_view WatchedName(std::string_view lower) {
 
 constexpr std::string_view kInRegion = " inside {$IFDEF} ... {$ENDIF}: only some builds would be wired";
 
-// Whether the main block's begin line holds that word and nothing else but blanks and comments
-// that close on it, outside any conditional region: the check then follows it in every build.
-bool IsMainBeginLine(const ProgramReading& program, const std::vector<std::string_view>& lines) {
-    const std::size_t line = program.main.beginLine;
-    if (!program.StandsAlone(line) || program.lineStarts.At(line).depth != 0 || program.lineStarts.At(line + 1).depth != 0)
-        return false;
+// Whether `line` holds `word` and nothing else but blanks and comments that close on it, and
+// begins and ends outside every comment and string.
+bool IsLoneWordLine(const ProgramReading& program, const std::vector<std::string_view>& lines, std::size_t line,
+                    std::string_view word) {
+    if (!program.StandsAlone(line)) return false;
     const std::vector<std::string_view> alone = {lines[line]};
     PascalTokenReader reader(alone);
     const std::optional<PascalToken> first = reader.Next();
-    return first && IsWord(*first, "begin") && !reader.Next();
+    return first && IsWord(*first, word) && !reader.Next();
+}
+
+// Whether the main block's begin line holds that word alone, outside any conditional region:
+// the check then follows it in every build.
+bool IsMainBeginLine(const ProgramReading& program, const std::vector<std::string_view>& lines) {
+    const std::size_t line = program.main.beginLine;
+    return program.lineStarts.At(line).depth == 0 && program.lineStarts.At(line + 1).depth == 0 &&
+           IsLoneWordLine(program, lines, line, "begin");
 }
 
 }  // namespace
@@ -175,27 +174,70 @@ bool IsInsertedLine(std::string_view line) {
     return line.substr(first).starts_with(kLineMarker);
 }
 
-bool RemoveEarlierInsertion(std::vector<std::string_view>& lines) {
-    if (lines.empty()) return false;
-    // One search over the whole text rather than one a line: the lines are views into one text,
-    // in order, so the line that holds the first match is found by where it starts.
+bool IsHeaderLine(std::string_view line) {
+    static constexpr std::string_view kOpening = "(* Lines beginning with {*} were inserted by ";
+    static constexpr std::string_view kClosing = " *)";
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    return line.size() >= kOpening.size() + kClosing.size() - 1 && line.starts_with(kOpening) && line.ends_with(kClosing);
+}
+
+namespace {
+
+// The lines are views into one text, in order: `lines` as that text, and the line a place in
+// it belongs to. One search over the whole text is quicker than one a line.
+std::string_view TextOf(const std::vector<std::string_view>& lines) {
     const char* const first = lines.front().data();
-    const std::string_view text(first, static_cast<std::size_t>(lines.back().data() + lines.back().size() - first));
+    return {first, static_cast<std::size_t>(lines.back().data() + lines.back().size() - first)};
+}
+
+std::vector<std::string_view>::const_iterator LineHolding(const std::vector<std::string_view>& lines, const char* place) {
+    return std::upper_bound(lines.begin(), lines.end(), place, [](const char* p, std::string_view l) { return p < l.data(); }) - 1;
+}
+
+// The lines holding `mark`, first to last, until `stop` says true of one.
+template <typename Stop>
+bool AnyLineHolding(const std::vector<std::string_view>& lines, std::string_view mark, Stop stop) {
+    if (lines.empty()) return false;
+    const std::string_view text = TextOf(lines);
     for (std::size_t from = 0;;) {
-        const std::size_t at = text.find(kHeaderMark, from);
+        const std::size_t at = text.find(mark, from);
         if (at == std::string_view::npos) return false;
-        const char* const found = first + at;
-        const auto line = std::upper_bound(lines.begin(), lines.end(), found,
-                                           [](const char* p, std::string_view l) { return p < l.data(); }) - 1;
-        // A match that runs over a line end is no header; look on from the next line.
-        if (found + kHeaderMark.size() > line->data() + line->size()) {
-            from = at + 1;
-            continue;
-        }
-        lines.erase(line);
-        std::erase_if(lines, IsInsertedLine);
-        return true;
+        const auto line = LineHolding(lines, text.data() + at);
+        // A match that runs over a line end is none; look on from the next line.
+        if (text.data() + at + mark.size() <= line->data() + line->size() && stop(line)) return true;
+        from = static_cast<std::size_t>(line->data() + line->size() - text.data()) + 1;
+        if (from <= at) from = at + 1;
     }
+}
+
+// A line only a run writes: the variables' first line, or the check's.
+bool IsRunsOwnLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    line.remove_prefix(first);
+    const std::size_t last = line.find_last_not_of(" \t");
+    return line.substr(0, last + 1) == "{*}VAR" || line.starts_with("{*}  IF FileAge('");
+}
+
+}  // namespace
+
+bool RemoveEarlierInsertion(std::vector<std::string_view>& lines) {
+    std::vector<std::string_view>::const_iterator header;
+    if (!AnyLineHolding(lines, kHeaderMark, [&](auto line) { return IsHeaderLine(*(header = line)); })) return false;
+    lines.erase(header);
+    std::erase_if(lines, IsInsertedLine);
+    return true;
+}
+
+std::string InsertedLinesWithoutHeader(const std::vector<std::string_view>& lines) {
+    if (AnyLineHolding(lines, kHeaderMark, [](auto line) { return IsHeaderLine(*line); })) return {};
+    std::vector<std::string_view>::const_iterator ours;
+    if (!AnyLineHolding(lines, kLineMarker, [&](auto line) { return IsRunsOwnLine(*(ours = line)); })) return {};
+    return "line " + std::to_string(ours - lines.begin() + 1) +
+           " was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: "
+           "delete every line that begins with {*}, then run again";
 }
 
 std::optional<std::vector<std::string_view>> WithoutInsertion(std::string_view source) {
@@ -223,6 +265,7 @@ struct Rewrite {
     std::vector<std::string_view> pieces;
     std::string reason;  // a refused source: why
     bool scopedUnits = false;  // the uses clause names Vcl.Forms
+    bool insertedWithoutHeader = false;
 
     Rewrite() = default;
     Rewrite(const Rewrite&) = delete;
@@ -260,7 +303,86 @@ struct Places {
     std::size_t check = 0;
 };
 
-std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places) {
+bool IsWindows(std::string_view lower) { return lower == "windows" || lower == "winapi.windows"; }
+bool IsSysUtils(std::string_view lower) { return lower == "sysutils" || lower == "system.sysutils"; }
+bool IsVclForms(std::string_view lower) { return lower == "forms" || lower == "vcl.forms"; }
+
+// Where the uses entry goes: right ahead of the line that names the first of Forms, Windows and
+// SysUtils, when that unit begins its line, so that every unit named ahead of it (a memory
+// manager, an exception tracker) still initialises first; right after the line "uses" when it
+// is the clause's first unit. Anywhere else no line boundary keeps the units ahead of it in
+// front: the reason, and nothing placed.
+std::string PlaceUsesEntry(const ProgramReading& program, std::size_t& place) {
+    const UsesClause& uses = program.uses;
+    const auto first = std::find_if(uses.units.begin(), uses.units.end(), [](const UnitName& unit) {
+        return IsVclForms(unit.name) || IsWindows(unit.name) || IsSysUtils(unit.name);
+    });
+    if (first->startsLine && program.lineStarts.At(first->line) == LineStart{}) {
+        place = first->line;
+        return {};
+    }
+    if (first == uses.units.begin() && program.lineStarts.At(uses.line + 1) == LineStart{}) {
+        place = uses.line + 1;
+        return {};
+    }
+    return std::string(WatchedName(first->name)) +
+           " does not begin its line in the uses clause, so the units named ahead of it could not be kept ahead of the "
+           "inserted units: begin a line with " + std::string(WatchedName(first->name));
+}
+
+// What a switch directive leaves in effect ahead of `line`: on, off, or off in some builds.
+enum class InEffect { On, Off, OffInSomeBuilds };
+InEffect SwitchAhead(const ProgramReading& program, DirectiveNote::Kind kind, std::size_t line) {
+    InEffect state = InEffect::On;
+    for (const DirectiveNote& note : program.directives) {
+        if (note.line >= line) break;
+        if (note.kind != kind) continue;
+        if (note.depth == 0) {
+            state = note.on ? InEffect::On : InEffect::Off;
+        } else if (state == InEffect::On ? !note.on : note.on) {
+            state = InEffect::OffInSomeBuilds;
+        }
+    }
+    return state;
+}
+
+// Why a switch in effect where an insertion lands breaks it, or nothing.
+std::string SwitchRefusal(const ProgramReading& program, DirectiveNote::Kind kind, std::size_t line, std::string_view off,
+                          std::string_view where, std::string_view breaks) {
+    switch (SwitchAhead(program, kind, line)) {
+        case InEffect::On: return {};
+        case InEffect::Off: return std::string(off) + " is in effect where " + std::string(where) + ": " + std::string(breaks);
+        case InEffect::OffInSomeBuilds:
+            return std::string(off) + " is set inside {$IFDEF} ... {$ENDIF} ahead of where " + std::string(where) +
+                   ": in some builds " + std::string(breaks);
+    }
+    return {};
+}
+
+// The variables go two lines past the resource line where a global declaration section may
+// begin there: ahead of the main begin, past the uses clause, outside every region, with no
+// block, routine or type declaration open around it, and the first token from that line on
+// one that opens a declaration or the main block.
+bool VariablesPastResources(const ProgramReading& program, const std::vector<std::string_view>& lines) {
+    const std::size_t resources = program.resources.line;
+    const std::size_t place = resources + 2;
+    const std::size_t begin = program.main.beginLine;
+    if (!program.resources.atGlobalLevel || place > begin || !IsBlank(lines[resources + 1]) || !program.uses.closed ||
+        resources <= program.uses.endLine)
+        return false;
+    for (std::size_t line = resources; line <= place; ++line)
+        if (program.lineStarts.At(line).depth != 0) return false;
+    PascalTokenReader reader(lines, nullptr, place, lines.size());
+    const std::optional<PascalToken> first = reader.Next();
+    if (!first) return false;
+    if (first->line == begin) return IsWord(*first, "begin");
+    static constexpr std::string_view kOpeners[] = {"var", "const", "type", "label", "resourcestring", "threadvar", "procedure",
+                                                    "function", "constructor", "destructor", "exports"};
+    return std::any_of(std::begin(kOpeners), std::end(kOpeners), [&](std::string_view word) { return IsWord(*first, word); });
+}
+
+std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places,
+                         bool needsUsesEntry) {
     switch (program.kind) {
         case SourceKind::Library: return "a library, not a program";
         case SourceKind::Package: return "a package, not a program";
@@ -269,6 +391,10 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
     }
     const UsesClause& uses = program.uses;
     if (!uses.found) return "no line \"uses\"";
+    // A service application, dual-mode ones too: a prompt would block the service's start.
+    for (const UnitName& unit : uses.units)
+        if (unit.name == "svcmgr" || unit.name == "vcl.svcmgr")
+            return std::string(WatchedName(unit.name)) + " in the uses clause: a service application, which must not stop to ask";
     // The last of these units named decides which Application the program sees.
     const UnitName* framework = nullptr;
     for (const UnitName& unit : uses.units)
@@ -281,12 +407,10 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
     for (const UnitName& unit : uses.units)
         if (unit.depth != 0 && !WatchedName(unit.name).empty())
             return std::string(WatchedName(unit.name)) + " is named" + std::string(kInRegion);
-    if (!IsBareAnchor(lines[uses.line], "uses") || !program.StandsAlone(uses.line)) return "no line \"uses\"";
+    if (uses.include) return "an {$I} include inside the uses clause: the included text may name Windows or SysUtils";
+    if (!IsLoneWordLine(program, lines, uses.line, "uses")) return "no line \"uses\"";
 
-    std::size_t resources = 0;
-    while (resources < lines.size() && !(IsBareAnchor(lines[resources], "{$R *.RES}") && program.StandsAlone(resources)))
-        ++resources;
-    if (resources == lines.size()) return "no line \"{$R *.RES}\"";
+    if (!program.resources.found) return "no line \"{$R *.RES}\"";
 
     switch (program.main.found) {
         case MainBlock::Found::NoFinalEnd: return "no final \"end.\"";
@@ -298,17 +422,30 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
     if (program.main.beginDepth != 0) return "the main \"begin\" stands" + std::string(kInRegion);
     if (!IsMainBeginLine(program, lines)) return "no main \"begin\" alone on its line";
 
-    // The entry goes right ahead of the forms unit when that opens its line, so that the units
-    // named ahead of it (a memory manager, say) still initialise first.
-    const LineStart formsLine = program.lineStarts.At(framework->line);
-    places.usesEntry = framework->firstOnLine && !formsLine.open && formsLine.depth == 0 ? framework->line : uses.line + 1;
-    // Two lines past the resource directive only where that is a declaration part every build
-    // reads ahead of the main block; anywhere else, right ahead of the main begin.
-    const bool pastResources = resources + 1 < lines.size() && IsBlank(lines[resources + 1]) && uses.closed &&
-                               resources > uses.endLine && program.lineStarts.At(resources).depth == 0 && resources + 1 < begin;
-    places.variables = pastResources ? resources + 2 : begin;
+    for (const DirectiveNote& note : program.directives) {
+        if (note.line > program.main.endLine) break;
+        if (note.kind == DirectiveNote::Kind::ConsoleApp)
+            return "{$APPTYPE CONSOLE}: a console program, which the check's message boxes would hold up";
+        if (note.kind == DirectiveNote::Kind::Extension && !SameIgnoringAsciiCase(note.argument, "exe"))
+            return "{$E " + std::string(note.argument) + "}: the program is written as \"." + std::string(note.argument) +
+                   "\", and the check looks for \".exe\"";
+    }
+    if (!program.declared.empty()) {
+        const DeclaredName& name = program.declared.front();
+        return "line " + std::to_string(name.line + 1) + " declares " + std::string(name.name) +
+               ", a name the inserted lines declare or use: rename it";
+    }
+
+    if (needsUsesEntry)
+        if (std::string why = PlaceUsesEntry(program, places.usesEntry); !why.empty()) return why;
+    places.variables = VariablesPastResources(program, lines) ? program.resources.line + 2 : begin;
     places.check = begin + 1;
-    return {};
+    if (std::string why = SwitchRefusal(program, DirectiveNote::Kind::ExtendedSyntax, places.check, "{$X-}",
+                                        "the check goes", "its calls need extended syntax");
+        !why.empty())
+        return why;
+    return SwitchRefusal(program, DirectiveNote::Kind::LongStrings, places.variables, "{$H-}", "the variables go",
+                         "Fn would be a short string");
 }
 
 // The insertions happen one after another in the rules, each at a position found after the
@@ -328,19 +465,25 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 
     if (entries.empty()) return out.Refuse("the file is empty");
 
-    RemoveEarlierInsertion(entries);
+    if (!RemoveEarlierInsertion(entries)) {
+        if (std::string why = InsertedLinesWithoutHeader(entries); !why.empty()) {
+            out.insertedWithoutHeader = true;
+            return out.Refuse(std::move(why));
+        }
+    }
 
     const ProgramReading program = ReadProgram(entries);
-    Places places;
-    if (std::string why = CheckProgram(program, entries, places); !why.empty()) return out.Refuse(std::move(why));
     for (const UnitName& unit : program.uses.units) out.scopedUnits |= unit.name == "vcl.forms";
+    out.usesEntry = UsesEntry(program.uses, out.scopedUnits);
+    Places places;
+    if (std::string why = CheckProgram(program, entries, places, !out.usesEntry.empty()); !why.empty())
+        return out.Refuse(std::move(why));
 
     (out.header = std::string(kHeaderStart) + timeStamp + " *)") += kLineEnd;
     out.variables = std::string("{*}VAR").append(kLineEnd)
                         .append("{*}  Fn : String;").append(kLineEnd)
                         .append("{*} TSI : TStartupInfo;").append(kLineEnd)
                         .append("{*} TPI : TProcessInformation;").append(kLineEnd);
-    out.usesEntry = UsesEntry(program.uses, out.scopedUnits);
     if (!out.usesEntry.empty()) out.usesEntry += kLineEnd;
     for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
 
@@ -429,8 +572,10 @@ PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, 
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     project.rewrite_ = std::make_unique<Rewrite>();
-    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_))
+    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_)) {
+        project.insertedWithoutHeader = project.rewrite_->insertedWithoutHeader;
         return refused(std::move(project.rewrite_->reason));
+    }
     project.scopedUnits = project.rewrite_->scopedUnits;
     project.state = PreparedProject::State::Ready;
     return project;

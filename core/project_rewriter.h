@@ -26,10 +26,18 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Whether a line is one an earlier run inserted: "{*}" after any blanks or tabs.
 bool IsInsertedLine(std::string_view line);
 
-// Removes what an earlier run inserted: the header is the first line that holds
-// "(* Lines beginning"; it goes, and so does every inserted line. False, with nothing removed,
-// when no line holds the header.
+// Whether a line is a run's header: blanks and tabs aside, the whole comment
+// "(* Lines beginning with {*} were inserted by … *)".
+bool IsHeaderLine(std::string_view line);
+
+// Removes what an earlier run inserted: the header is the first header line; it goes, and so
+// does every inserted line. False, with nothing removed, when no line is a header.
 bool RemoveEarlierInsertion(std::vector<std::string_view>& lines);
+
+// Why a source without a header cannot be rewritten when it still holds a line only a run
+// writes (the variables' "{*}VAR" or the check's first line): a second set would not compile.
+// Empty when it holds a header or no such line.
+std::string InsertedLinesWithoutHeader(const std::vector<std::string_view>& lines);
 
 // The source without what an earlier run inserted, as pieces to be written one after another:
 // each kept line ends CR LF, a leading UTF-8 byte-order mark stays first. Nothing when no line
@@ -69,6 +77,8 @@ public:
     // The uses clause names the VCL's forms unit by its scoped name (Vcl.Forms): the update
     // program then names its units in scoped form too.
     bool scopedUnits = false;
+    // Refused: the source holds inserted lines without their header (InsertedLinesWithoutHeader).
+    bool insertedWithoutHeader = false;
 
     // Ready: the rewritten file as pieces, views into the source read and the inserted texts.
     const std::vector<std::string_view>& Pieces() const;

@@ -131,6 +131,8 @@ WiringCheck Compared(const RunRequest& request, SystemServices& system, Recordin
         expectedProject = write->content;
     } else {
         const PreparedProject prepared = PrepareProject(fields, recorder, request.asciiNamesOnlyInAnsiSource);
+        // Inserted lines without their header: not wired, and the reason says what to do.
+        if (prepared.insertedWithoutHeader) return NotWired(prepared.reason);
         if (prepared.state != PreparedProject::State::Ready) return CouldNotCheck(fields.ProjectFile, prepared.reason);
         expectedProject = Joined(prepared.Pieces());
     }

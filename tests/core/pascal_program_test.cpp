@@ -54,6 +54,16 @@ TEST(PascalProgram, ReadsTheUsesClauseTheFirstUsesWordOpens) {
     }
 }
 
+TEST(PascalProgram, NotesTheResourceLineAndTheNamesTheProgramDeclares) {
+    const std::string_view source =
+        "program P;\nuses\n  Forms;\ntype\n  TR = record\n{$R *.res}\n  end;\n{$R *.RES}\nvar\n  FN: Integer;\n"
+        "procedure SizeOf;\nbegin\n  var TPI := 1;\nend;\nbegin\n  begin var TSI, X: Integer; end;\nend.\n";
+    const std::vector<std::string_view> lines = SplitLines(source);
+    const ProgramReading program = ReadProgram(lines);
+    EXPECT_EQ(program.resources, (ResourceLine{true, 5, false}));
+    EXPECT_EQ(program.declared, (std::vector<DeclaredName>{{"Fn", 9}, {"SizeOf", 10}, {"TSI", 15}}));
+}
+
 TEST(PascalProgram, KnowsWhereEachLineBeginsAndTheKindOfSource) {
     const std::vector<std::string_view> lines = {"Library L; { a", "b } (* c", "*) {$IFDEF X} S := '''", "  x", "  '''; {$ENDIF}",
                                                  "end."};
@@ -88,6 +98,18 @@ TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
         "program P;\nbegin\nend.\nuses Forms;\nbegin end.\n",
         "program P;\nbegin\nend.\nbegin\nend.\n",
         "program P;\nuses\n  Forms\nbegin\n  Run\nend\n{x}\n.\n",
+        // Declarations, routines waiting for their bodies, region branches, names the check uses.
+        "program P;\nuses\n  Forms;\nconst\n  Fn = 1;\n{$R *.RES}\n\nprocedure A; forward;\nprocedure B;\nvar X: Integer;\n"
+        "  procedure C; begin end;\nbegin\nend;\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
+        "  TC = class(TObject)\n    class procedure Run;\n  end;\n  TD = class;\n  TP = procedure(var X: Integer) of object;\n"
+        "procedure A;\nbegin\nend;\nvar\n  S,\n  TSI: Integer;\nfunction FileAge: Integer;\nbegin\nend;\nbegin\n"
+        "{$IFDEF X}\n  if A then begin\n{$ELSE}\n  if B then begin\n{$ENDIF}\n  var Application := 1;\n  end;\n"
+        "  Application.Run;\nend.\n",
+        "program P;\n{$H-}\nuses\n  Forms;\nprocedure A;\n{$R *.RES}\n\nbegin\nend;\nbegin\n  var Fn: string;\n"
+        "  {$IF A} try {$ELSEIF B} try {$ELSE} begin {$IFEND}\n  end;\nend.\n",
+        "program P;\nuses\n  Forms;\n{$R *.RES}\nbegin\nend.\nvar\n  Fn: Integer;\nprocedure SizeOf;\nbegin\n  var TSI := 1;\nend;\nbegin\nend.\n",
+        "program P;\nuses\n  Forms;\n{$R *.RES}\n\nprocedure A;\nbegin\nend;\nprocedure B;\nbegin\nend;\nprocedure\n"
+        "  SizeOf;\nbegin\nend;\nbegin\n  Application.Run;\n  Application.Run;\nend.\n",
     };
     for (const std::string_view source : sources) {
         const std::vector<std::string_view> lines = SplitLines(source);

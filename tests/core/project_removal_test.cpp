@@ -90,6 +90,31 @@ TEST(ProjectRemoval, AProjectWithoutInsertionIsLeftAlone) {
     EXPECT_EQ(system.files[kProject], ReadGolden("usual/Sales.dpr"));
 }
 
+// Only a whole line that is the header comment is one: the text elsewhere is the user's, and so
+// are the lines beginning with {*} of a project never wired.
+TEST(ProjectRemoval, TheHeadersTextElsewhereIsNoHeader) {
+    for (const std::string& first : {std::string("const Note = '(* Lines beginning with {*} were inserted by Pelimar 1.1.2026 *)';"),
+                                     std::string("X := 1; (* Lines beginning with {*} were inserted by Pelimar 1.1.2026 *)"),
+                                     std::string("(* Lines beginning with {*} were inserted by Pelimar 1.1.2026 *) X := 1;")}) {
+        SCOPED_TRACE(first);
+        FakeSystem system;
+        const std::string source = first + "\r\n{*} the user's own line\r\n" + ReadGolden("usual/Sales.dpr");
+        system.files[kProject] = source;
+        Job job(system);
+        const RemoveResult result = job.Remove(Request());
+        EXPECT_EQ(result.outcome, RemoveOutcome::NothingInserted);
+        EXPECT_EQ(result.text, "Sales.dpr holds no lines inserted by Pelimar");
+        EXPECT_EQ(system.files[kProject], source);
+    }
+    // Blanks and tabs around the whole comment: the header.
+    FakeSystem system;
+    system.files[kProject] = " \t(* Lines beginning with {*} were inserted by Pelimar 1.1.2026 *)\t\r\n{*} Windows,SysUtils,\r\n" +
+                             ReadGolden("usual/Sales.dpr");
+    Job job(system);
+    EXPECT_EQ(job.Remove(Request()).outcome, RemoveOutcome::Removed);
+    EXPECT_EQ(system.files[kProject], ReadGolden("usual/Sales.dpr"));
+}
+
 TEST(ProjectRemoval, AFailureSaysWhatAndWhyAndChangesNothing) {
     const struct {
         const char* why;

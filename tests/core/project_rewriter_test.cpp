@@ -168,14 +168,15 @@ TEST(ProjectRewriter, ByteOrderMarkStaysFirst) {
 
 TEST(ProjectRewriter, AnchorsIgnoreLetterCase) {
     const std::string source = Joined({"program P;", "USES", "  Forms;", "", "{$r *.res}", "", "  begin", "Begin", "  Run;", "END."});
-    // The indented begin opens nothing the final END closes: the main block opens at "Begin".
+    // The indented begin opens nothing the final END closes: the main block opens at "Begin", and
+    // as the first token past the directive is another begin, the variables go right ahead of it.
     const std::vector<std::string_view> lines = SplitLines(Rewritten(source));
     ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[2], "USES");
     EXPECT_EQ(lines[3], "{*} Windows,SysUtils,");
     EXPECT_EQ(lines[6], "{$r *.res}");
-    EXPECT_EQ(lines[8], "{*}VAR");
-    EXPECT_EQ(lines[12], "  begin");
+    EXPECT_EQ(lines[8], "  begin");
+    EXPECT_EQ(lines[9], "{*}VAR");
     EXPECT_EQ(lines[13], "Begin");
     EXPECT_TRUE(lines[14].starts_with("{*}  IF FileAge("));
     EXPECT_EQ(lines[34], "  Run;");
@@ -273,9 +274,9 @@ TEST(ProjectRewriter, UsesEntryNamesOnlyTheUnitsTheClauseLacks) {
          "{*} Windows,"},
         {"one entry per line with comments after names", {"  Windows, // for the mutex", "  SysUtils, { FileAge }", "  Forms;"},
          nullptr},
-        {"names in strings and other entries' files", {"  Main in 'Windows.pas',", "  Other in 'SysUtils', Forms;"}, "{*} Windows,SysUtils,"},
-        {"names that only begin alike", {"  WindowsX, MySysUtils, Winapi.WindowsEx, System.SysUtils.Extra, Forms;"}, "{*} Windows,SysUtils,"},
-        {"other namespaces", {"  Vcl.Windows, Data.SysUtils, Forms;"}, "{*} Windows,SysUtils,"},
+        {"names in strings and other entries' files", {"  Forms, Main in 'Windows.pas',", "  Other in 'SysUtils';"}, "{*} Windows,SysUtils,"},
+        {"names that only begin alike", {"  Forms, WindowsX, MySysUtils, Winapi.WindowsEx, System.SysUtils.Extra;"}, "{*} Windows,SysUtils,"},
+        {"other namespaces", {"  Forms, Vcl.Windows, Data.SysUtils;"}, "{*} Windows,SysUtils,"},
         {"the clause ends at its semicolon", {"  Forms;", "const Windows = 1; SysUtils = 2;"}, "{*} Windows,SysUtils,"},
     };
     for (const auto& c : cases) {
@@ -375,8 +376,9 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     auto lines = SplitLines(source);
     std::vector<std::string> list(lines.begin(), lines.end());
     if (list.empty()) return std::nullopt;
-    const auto header = std::find_if(list.begin(), list.end(),
-                                     [](const std::string& l) { return l.find("(* Lines beginning") != std::string::npos; });
+    const auto header = std::find_if(list.begin(), list.end(), [](const std::string& l) {
+        return l.starts_with("(* Lines beginning with {*} were inserted by ") && l.ends_with(" *)");
+    });
     if (header != list.end()) {
         list.erase(header);
         std::erase_if(list, [](const std::string& l) { return IsInsertedLine(l); });
@@ -413,10 +415,19 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     if (a < 0 || !insert(a + 1, std::string(golden[4]))) return std::nullopt;
     const auto b = first("{$r *.res}");
     if (b < 0 || mainBegin() < 0) return std::nullopt;
-    // Two lines past the directive when a blank line follows it ahead of the main begin;
+    // Two lines past the directive when a blank line follows it ahead of the main begin, no begin
+    // is open there and the first line with a token from there on is the main begin's;
     // otherwise right ahead of the main begin.
+    const auto code = [&](std::ptrdiff_t at) {
+        const std::string& l = list[static_cast<std::size_t>(at)];
+        return !l.empty() && !l.starts_with("(*") && !same(l, "{$r *.res}");
+    };
+    auto firstCode = b + 2;
+    while (firstCode < static_cast<std::ptrdiff_t>(list.size()) && !code(firstCode)) ++firstCode;
+    bool beginOpen = false;
+    for (std::ptrdiff_t at = 0; at < b; ++at) beginOpen |= same(list[static_cast<std::size_t>(at)], "begin");
     const bool pastResources = b + 1 < static_cast<std::ptrdiff_t>(list.size()) && list[static_cast<std::size_t>(b + 1)].empty() &&
-                               b + 1 < mainBegin();
+                               b + 1 < mainBegin() && firstCode == mainBegin() && !beginOpen;
     const auto v = pastResources ? b + 2 : mainBegin();
     insert(v, "{*}VAR");
     insert(v + 1, std::string(golden[11]) + "\r\n" + std::string(golden[12]) + "\r\n" + std::string(golden[13]));
@@ -432,7 +443,7 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
 }
 
 TEST(ProjectRewriter, OnePassWriterAgreesWithLineByLineInsertion) {
-    const char* alphabet[] = {"{$R *.RES}", "begin", "BEGIN", "x", "", "{*} y", "  {*}z", "(* Lines beginning x *)", "end.",
+    const char* alphabet[] = {"{$R *.RES}", "begin", "BEGIN", "x", "", "{*} y", "  {*}z", "(* Lines beginning with {*} were inserted by x *)", "end.",
                               "{$r *.res}", "BEGIN"};
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 11u; };

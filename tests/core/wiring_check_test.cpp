@@ -95,6 +95,16 @@ TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
          },
          Wiring(), WiringOutcome::NotWired, "line 5 of Sales.dpr is not what a run would write",
          {"  found:      Forms,", "  expected: {*} Windows,SysUtils,"}},
+        {"the header deleted by hand, the inserted lines left",
+         [](FakeSystem& s) { s.files[kProject] = s.files[kProject].substr(s.files[kProject].find("program")); }, Wiring(),
+         WiringOutcome::NotWired,
+         "line 10 was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: delete every "
+         "line that begins with {*}, then run again",
+         {}},
+        {"the header's text inside a string, not the header", [&](FakeSystem& s) {
+             s.files[kProject] = "(* Lines beginning with {*} were inserted by Pelimar *) const S = '';\r\n" + usual;
+         },
+         Wiring(), WiringOutcome::NotWired, "Sales.dpr holds no lines inserted by Pelimar", {}},
         {"an inserted line after the end", [](FakeSystem& s) { s.files[kProject] += "{*} stray\r\n"; }, Wiring(),
          WiringOutcome::NotWired, "line 40 of Sales.dpr is not what a run would write",
          {"  found:    {*} stray", "  expected: (the end of the file)"}},

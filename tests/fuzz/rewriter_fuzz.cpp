@@ -79,6 +79,8 @@ std::string Pick(const Choices<N, M>& choices, unsigned char selector, std::stri
     return choices.usual[selector % N];
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 // Reading rules, written out here rather than borrowed from the code under test.
 Lines SplitAnyEnds(std::string_view text) {
     Lines lines;
@@ -96,15 +98,6 @@ Lines SplitAnyEnds(std::string_view text) {
     return lines;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool Marked(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
     return first != std::string_view::npos && line.substr(first, 3) == "{*}";
@@ -120,8 +113,6 @@ std::string Quoted(std::string_view value) {
     }
     return out;
 }
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::string Header(const std::string& stamp) { return "(* Lines beginning with {*} were inserted by Pelimar " + stamp + " *)"; }
 
@@ -185,8 +176,22 @@ struct Source {
     bool bom = false;
     Lines lines;          // as read
     Lines kept;           // what survives the strip of an earlier insertion
-    bool hasHeader = false;  // some line holds the header
+    bool hasHeader = false;  // some line is the header
+    std::size_t orphan = kNone;  // no header: the first line only a run writes
 };
+
+std::string Trimmed(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
+// The whole line, blanks aside, is the header comment.
+bool IsHeader(const std::string& line) {
+    const std::string t = Trimmed(line);
+    const std::string open = "(* Lines beginning with {*} were inserted by ";
+    return t.size() >= open.size() + 2 && t.starts_with(open) && t.ends_with(" *)");
+}
 
 Source Read(std::string_view text) {
     Source s;
@@ -195,11 +200,16 @@ Source Read(std::string_view text) {
     s.lines = SplitAnyEnds(text);
     s.kept = s.lines;
     for (std::size_t i = 0; i < s.kept.size(); ++i) {
-        if (s.kept[i].find("(* Lines beginning") == std::string::npos) continue;
+        if (!IsHeader(s.kept[i])) continue;
         s.hasHeader = true;
         s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(i));
         s.kept = Where(s.kept, false);
         break;
+    }
+    for (std::size_t i = 0; !s.hasHeader && i < s.lines.size() && s.orphan == kNone; ++i) {
+        const std::string t = Trimmed(s.lines[i]);
+        const std::string lead = s.lines[i].substr(std::min(s.lines[i].size(), s.lines[i].find_first_not_of(" \t")));
+        if (t == "{*}VAR" || lead.starts_with("{*}  IF FileAge('")) s.orphan = i;
     }
     return s;
 }
@@ -214,10 +224,22 @@ struct Token {
     std::string text;  // words and symbols
     std::size_t line;
     unsigned depth;
+    bool startsLine = false;  // only blanks and tabs ahead of it on its line
+};
+
+// A directive: which, where (before the token of index `before`), regions around it.
+struct Directive {
+    std::string kind;  // "open", "else", "close", "include", "console", "extension", "h", "x"
+    std::size_t line;
+    std::size_t before;
+    unsigned depth;
+    bool on = false;
+    std::string argument;
 };
 
 struct Reading {
     std::vector<Token> tokens;
+    std::vector<Directive> directives;
     std::vector<bool> open;        // per line and one past the last: begins inside a comment or string
     std::vector<unsigned> depth;   // ... and the conditional regions open there
 };
@@ -242,6 +264,8 @@ Reading Tokens(const Lines& lines) {
     std::size_t line = 0;
     unsigned depth = 0;
     std::size_t i = 0;
+    std::size_t lineStart = 0;
+    const auto startsLine = [&] { return text.find_first_not_of(" \t", lineStart) >= i; };
     // Passes to `to`; a line that starts before `to` inside what is passed begins inside it,
     // and so does every line when it never ends.
     const auto skipTo = [&](std::size_t to, bool inside) {
@@ -249,6 +273,7 @@ Reading Tokens(const Lines& lines) {
         for (; i < to; ++i) {
             if (text[i] != '\n') continue;
             ++line;
+            lineStart = i + 1;
             r.open[line] = inside && (i + 1 < to || unended);
             r.depth[line] = depth;
         }
@@ -257,8 +282,41 @@ Reading Tokens(const Lines& lines) {
         std::string name;
         while (from < text.size() && std::isalpha(static_cast<unsigned char>(text[from]))) name += text[from++];
         name = Lowered(name);
-        if (name == "ifdef" || name == "ifndef" || name == "if" || name == "ifopt") ++depth;
-        if ((name == "endif" || name == "ifend") && depth > 0) --depth;
+        const auto note = [&](const char* kind, bool on = false, std::string argument = "") {
+            r.directives.push_back({kind, line, r.tokens.size(), depth, on, std::move(argument)});
+        };
+        const char after = from < text.size() ? text[from] : '\0';
+        if (name == "ifdef" || name == "ifndef" || name == "if" || name == "ifopt") {
+            note("open");
+            ++depth;
+        } else if ((name == "endif" || name == "ifend") && depth > 0) {
+            note("close");
+            --depth;
+        } else if ((name == "else" || name == "elseif") && depth > 0) {
+            note("else");
+        } else if (name.empty() || name.size() > 16) {
+        } else if (name.size() == 1 && (after == '+' || after == '-')) {
+            for (std::size_t at = from - 1; at + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) &&
+                                            (text[at + 1] == '+' || text[at + 1] == '-');) {
+                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+                if (letter == 'h' || letter == 'x') note(letter == 'h' ? "h" : "x", text[at + 1] == '+');
+                at += 2;
+                if (at >= text.size() || text[at] != ',') break;
+                ++at;
+                while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+            }
+        } else if (after == ' ' || after == '\t') {
+            std::size_t at = from;
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+            std::string argument;
+            while (at < text.size() && (WordChar(text[at]) || text[at] == '.')) argument += text[at++];
+            const std::string lower = Lowered(argument);
+            if (name == "i" || name == "include") note("include");
+            if (name == "apptype" && lower == "console") note("console");
+            if (name == "e" || name == "extension") note("extension", false, argument);
+            if ((name == "longstrings" || name == "extendedsyntax") && (lower == "on" || lower == "off"))
+                note(name == "longstrings" ? "h" : "x", lower == "on");
+        }
     };
     while (i < text.size()) {
         const char c = text[i];
@@ -278,7 +336,7 @@ Reading Tokens(const Lines& lines) {
         } else if (c == '\'') {
             std::size_t run = 0;
             while (text[i + run] == '\'') ++run;
-            r.tokens.push_back({'o', "", line, depth});
+            r.tokens.push_back({'o', "", line, depth, startsLine()});
             if (run >= 3 && run % 2 == 1 && text[i + run] == '\n') {
                 // Each later line: its blanks, then exactly the run closes the string.
                 std::size_t to = text.size();
@@ -307,15 +365,15 @@ Reading Tokens(const Lines& lines) {
         } else if ((WordChar(c) && !Digit(c)) || (c == '&' && WordChar(next) && !Digit(next))) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
-            r.tokens.push_back({'w', Lowered(text.substr(i, j - i)), line, depth});
+            r.tokens.push_back({'w', Lowered(text.substr(i, j - i)), line, depth, startsLine()});
             i = j;
         } else if (Digit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && WordChar(next))) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
-            r.tokens.push_back({'o', "", line, depth});
+            r.tokens.push_back({'o', "", line, depth, startsLine()});
             i = j;
         } else {
-            r.tokens.push_back({'s', std::string(1, c), line, depth});
+            r.tokens.push_back({'s', std::string(1, c), line, depth, startsLine()});
             ++i;
         }
     }
@@ -328,41 +386,12 @@ bool IsBlockWord(const Token& t) {
            IsWordToken(t, "asm") || IsWordToken(t, "uses");
 }
 
-// The main block: the begin that pairs with the first `end` followed by `.` outside any region.
-struct Main {
-    const char* refusal = nullptr;
-    std::size_t line = 0;
-    unsigned depth = 0;
-};
-Main MainBegin(const Reading& r) {
-    const std::vector<Token>& t = r.tokens;
-    std::size_t end = 0;
-    bool inRegion = false;
-    for (; end + 1 < t.size(); ++end) {
-        if (!(IsWordToken(t[end], "end") && t[end + 1].kind == 's' && t[end + 1].text == ".")) continue;
-        if (t[end].depth == 0) break;
-        inRegion = true;
-    }
-    if (end + 1 >= t.size()) return {inRegion ? "the final \"end.\" stands" : "no final \"end.\"", 0};
-    int depth = 0;
-    for (std::size_t i = end + 1; i-- > 0;) {
-        if (IsWordToken(t[i], "end")) ++depth;
-        if (IsWordToken(t[i], "begin") || IsWordToken(t[i], "case") || IsWordToken(t[i], "try") || IsWordToken(t[i], "asm")) {
-            if (--depth == 0) {
-                if (IsWordToken(t[i], "begin")) return {nullptr, t[i].line, t[i].depth};
-                break;
-            }
-        }
-    }
-    return {"no \"begin\" pairs with the final \"end.\"", 0};
-}
-
 // The clause the first word `uses` opens, up to its `;` or the first word of a block.
 struct Unit {
     std::string name;
     std::size_t line;
     unsigned depth;
-    bool firstOnLine;
+    bool startsLine;
 };
 struct Clause {
     bool found = false;
@@ -370,21 +399,17 @@ struct Clause {
     unsigned depth = 0;
     std::size_t end = kNone;  // the line of its `;`
     std::vector<Unit> units;
+    bool include = false;     // an include directive inside it
+    std::size_t next = 0;     // the token the reading goes on with
 };
-Clause UsesClause(const Reading& r) {
+Clause UsesClauseAt(const Reading& r, std::size_t u) {
     const std::vector<Token>& t = r.tokens;
     Clause clause;
-    // Only up to the program's end: the first `end` followed by `.` outside any region.
-    std::size_t last = 0;
-    while (last + 1 < t.size() && !(IsWordToken(t[last], "end") && t[last].depth == 0 && t[last + 1].text == ".")) ++last;
-    if (last + 1 >= t.size()) last = t.size();
-    std::size_t i = 0;
-    while (i < last && !IsWordToken(t[i], "uses")) ++i;
-    if (i >= last) return clause;
     clause.found = true;
-    clause.line = t[i].line;
-    clause.depth = t[i].depth;
-    for (++i; i < t.size();) {
+    clause.line = t[u].line;
+    clause.depth = t[u].depth;
+    std::size_t i = u + 1;
+    for (; i < t.size();) {
         if (IsBlockWord(t[i])) break;
         std::string name;
         std::size_t j = i;
@@ -392,7 +417,7 @@ Clause UsesClause(const Reading& r) {
              ++j)
             name += t[j].text;
         // A dotted name broken off after its dot ("SysUtils." at the end) names no unit.
-        if (!name.empty() && name.back() != '.') clause.units.push_back({name, t[i].line, t[i].depth, t[i].line != t[i - 1].line});
+        if (!name.empty() && name.back() != '.') clause.units.push_back({name, t[i].line, t[i].depth, t[i].startsLine});
         while (i < t.size() && !(t[i].kind == 's' && (t[i].text == "," || t[i].text == ";")) && !IsBlockWord(t[i])) ++i;
         if (i == t.size() || IsBlockWord(t[i])) break;
         if (t[i].text == ";") {
@@ -401,13 +426,300 @@ Clause UsesClause(const Reading& r) {
         }
         ++i;
     }
+    // What was read: up to the `;`, or ahead of the word that ended it.
+    const std::size_t last = clause.end != kNone ? i : i - 1;
+    for (const Directive& d : r.directives) clause.include |= d.kind == "include" && d.before > u && d.before <= last;
+    clause.next = clause.end != kNone ? i + 1 : i;
     return clause;
 }
 
-bool Bare(std::string_view line, std::string_view anchor) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    return SameIgnoringCase(line.substr(first, line.find_last_not_of(" \t") - first + 1), anchor);
+// Everything the rewrite needs from the whole text, read from the start: the uses clause, the
+// main block (the begin the first `end .` outside a region closes), whether the resource line
+// stands where a global declaration may begin, and the names of the inserted lines the program
+// declares at its own level or inline in its main block. Blocks, routine headers waiting for
+// their bodies and type declarations are kept on one list; where every branch of a region
+// leaves it the same, the first branch counts.
+const char* const kInsertedNames[] = {"fn", "tsi", "tpi", "fileage", "paramstr", "extractfilepath", "copyfile",
+                                      "fillchar", "sizeof", "createprocess", "messagebeep", "application", "tstartupinfo",
+                                      "tprocessinformation", "detached_process"};
+const char* const kSpelt[] = {"Fn", "TSI", "TPI", "FileAge", "ParamStr", "ExtractFilePath", "CopyFile", "FillChar", "SizeOf",
+                              "CreateProcess", "MessageBeep", "Application", "TStartupInfo", "TProcessInformation",
+                              "DETACHED_PROCESS"};
+int InsertedName(const Token& t) {
+    for (int i = 0; i < 15; ++i)
+        if (t.kind == 'w' && t.text == kInsertedNames[i]) return i;
+    return -1;
+}
+bool Any(const Token& t, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return IsWordToken(t, w); });
+}
+bool Searched(const Token& t) {
+    return Any(t, {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
+                   "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
+                   "resourcestring", "type", "label", "exports"}) ||
+           InsertedName(t) >= 0;
+}
+bool Sym(const Token& t, const char* c) { return t.kind == 's' && t.text == c; }
+
+struct Entry {
+    std::size_t index;  // the token that opened it
+    char what;          // 'b' begin, 'B' a routine's begin, 'o' try case asm, 'h' header, 't' type
+};
+struct Stack {
+    std::vector<Entry> entries;
+    std::size_t under = 0;  // ends that found nothing open
+    std::optional<Entry> Pop() {
+        if (entries.empty()) {
+            ++under;
+            return std::nullopt;
+        }
+        const Entry e = entries.back();
+        entries.pop_back();
+        return e;
+    }
+};
+
+struct Walked {
+    Clause clause;
+    const char* refusal = nullptr;
+    std::size_t line = 0;  // the main begin
+    unsigned depth = 0;
+    std::size_t endLine = 0;
+    bool resourcesGlobal = false;
+    std::vector<std::pair<std::string, std::size_t>> declared;
+};
+
+Walked Walk(const Reading& r, std::size_t resources) {
+    const std::vector<Token>& t = r.tokens;
+    Walked w;
+    Stack st;
+    struct Frame {
+        Stack start;
+        std::vector<Stack> ends;
+    };
+    std::vector<Frame> frames;
+    char section = 0;
+    std::optional<Entry> closed;
+    bool finalFound = false;
+    bool endInRegion = false;
+    std::vector<std::pair<std::pair<std::string, std::size_t>, std::size_t>> inlines;  // name, line; outermost begin index
+    bool resourcesDone = resources == kNone;
+    std::size_t nextDirective = 0;
+    const auto top = [&](char what) { return !st.entries.empty() && st.entries.back().what == what; };
+    const auto effect = [](const Stack& from, const Stack& to) {
+        std::size_t common = 0;
+        while (common < from.entries.size() && common < to.entries.size() &&
+               from.entries[common].index == to.entries[common].index)
+            ++common;
+        std::string kinds;
+        for (std::size_t i = common; i < to.entries.size(); ++i) kinds += to.entries[i].what;
+        return std::make_pair(from.entries.size() - common + (to.under - from.under),
+                              std::vector<Entry>(to.entries.begin() + static_cast<std::ptrdiff_t>(common), to.entries.end()));
+    };
+    const auto catchUp = [&](std::size_t k) {
+        for (; nextDirective < r.directives.size() && r.directives[nextDirective].before <= k; ++nextDirective) {
+            const std::string& kind = r.directives[nextDirective].kind;
+            if (kind == "open") frames.push_back({st, {}});
+            if (kind == "else" && !frames.empty()) {
+                frames.back().ends.push_back(st);
+                st = frames.back().start;
+            }
+            if (kind == "close" && !frames.empty()) {
+                Frame frame = frames.back();
+                frames.pop_back();
+                if (frame.ends.empty()) continue;
+                frame.ends.push_back(st);
+                st = frame.start;
+                const auto first = effect(frame.start, frame.ends[0]);
+                bool same = true;
+                for (const Stack& e : frame.ends) {
+                    const auto other = effect(frame.start, e);
+                    bool kindsSame = other.first == first.first && other.second.size() == first.second.size();
+                    for (std::size_t i = 0; kindsSame && i < first.second.size(); ++i)
+                        kindsSame = other.second[i].what == first.second[i].what;
+                    same = same && kindsSame;
+                }
+                for (const Stack& e : frame.ends) {
+                    const auto [pops, pushed] = effect(frame.start, e);
+                    for (std::size_t i = 0; i < pops; ++i) st.Pop();
+                    st.entries.insert(st.entries.end(), pushed.begin(), pushed.end());
+                    if (same) break;
+                }
+            }
+        }
+        if (!resourcesDone && t[k].line > resources) {
+            resourcesDone = true;
+            w.resourcesGlobal = st.entries.empty();
+        }
+    };
+    const auto declare = [&](const Token& name) { w.declared.push_back({kSpelt[InsertedName(name)], name.line}); };
+    const auto openBlock = [&](std::size_t k, char what) {
+        if (st.entries.empty()) section = 0;
+        if (top('h')) {
+            st.Pop();
+            if (what == 'b') what = 'B';
+        }
+        st.entries.push_back({k, what});
+    };
+    // Past the parentheses opened at k: the index of the token after the matching one, or the end.
+    const auto pastParentheses = [&](std::size_t k) {
+        for (int depth = 1; depth > 0;) {
+            if (++k >= t.size()) return t.size();
+            if (Sym(t[k], "(")) ++depth;
+            if (Sym(t[k], ")")) --depth;
+        }
+        return k + 1;
+    };
+    const auto search = [&](std::size_t k) {
+        while (k < t.size() && !Searched(t[k])) ++k;
+        return k;
+    };
+    // After a peek at k: a word is read again, anything else passed.
+    const auto then = [&](std::size_t k) { return k < t.size() && t[k].kind == 'w' ? k : search(k + 1); };
+    std::size_t k = t.empty() ? 0 : (t[0].kind == 'w' ? 0 : search(1));
+    while (k < t.size()) {
+        catchUp(k);
+        const Token& tok = t[k];
+        if (IsWordToken(tok, "uses")) {
+            if (!w.clause.found) {
+                section = 0;
+                w.clause = UsesClauseAt(r, k);
+                k = w.clause.end != kNone ? search(w.clause.next) : w.clause.next;
+                continue;
+            }
+        } else if (IsWordToken(tok, "begin")) {
+            openBlock(k, 'b');
+        } else if (IsWordToken(tok, "asm")) {
+            openBlock(k, 'o');
+        } else if (IsWordToken(tok, "try")) {
+            st.entries.push_back({k, 'o'});
+        } else if (IsWordToken(tok, "case")) {
+            if (!top('t')) st.entries.push_back({k, 'o'});
+        } else if (IsWordToken(tok, "end")) {
+            closed = st.Pop();
+            if (k + 1 < t.size() && Sym(t[k + 1], ".")) {
+                if (tok.depth == 0) {
+                    finalFound = true;
+                    w.endLine = tok.line;
+                    break;
+                }
+                endInRegion = true;
+            }
+            if (k + 1 < t.size() && !Sym(t[k + 1], ";") && t[k + 1].kind == 'w') {
+                k = k + 1;
+                continue;
+            }
+        } else if (Any(tok, {"procedure", "function", "constructor", "destructor"})) {
+            const bool global = st.entries.empty();
+            if (global || top('h')) {
+                if (global) section = 0;
+                const std::size_t n = k + 1;
+                if (n >= t.size()) break;
+                if (Sym(t[n], "(")) {
+                    k = search(pastParentheses(n));
+                    continue;
+                }
+                if (t[n].kind != 'w' || IsWordToken(t[n], "of")) {
+                    k = then(n);
+                    continue;
+                }
+                st.entries.push_back({n, 'h'});
+                if (global && InsertedName(t[n]) >= 0) {
+                    if (n + 1 >= t.size()) break;
+                    if (!Sym(t[n + 1], ".")) declare(t[n]);
+                    k = then(n + 1);
+                    continue;
+                }
+                k = search(n + 1);
+                continue;
+            }
+        } else if (Any(tok, {"forward", "external"})) {
+            if (top('h')) st.Pop();
+        } else if (Any(tok, {"record", "object"})) {
+            st.entries.push_back({k, 't'});
+        } else if (Any(tok, {"class", "interface", "dispinterface"})) {
+            std::size_t n = k + 1;
+            if (n >= t.size()) break;
+            if (Sym(t[n], ";")) {
+                k = search(n + 1);
+                continue;
+            }
+            if (IsWordToken(tok, "class") && IsWordToken(t[n], "of")) {
+                k = search(n + 1);
+                continue;
+            }
+            if (IsWordToken(tok, "class") && Any(t[n], {"procedure", "function", "constructor", "destructor", "var", "threadvar",
+                                                         "const", "resourcestring", "type", "label", "exports", "operator",
+                                                         "property"})) {
+                k = n;
+                continue;
+            }
+            if (Sym(t[n], "(")) {
+                n = pastParentheses(n);
+                if (n >= t.size()) break;
+                if (Sym(t[n], ";")) {
+                    k = search(n + 1);
+                    continue;
+                }
+            }
+            st.entries.push_back({k, 't'});
+            k = then(n);
+            continue;
+        } else if (IsWordToken(tok, "of")) {
+            if (k + 1 >= t.size()) break;
+            k = IsWordToken(t[k + 1], "object") ? search(k + 2) : then(k + 1);
+            continue;
+        } else if (Any(tok, {"var", "threadvar", "const", "resourcestring", "type", "label", "exports"})) {
+            const char kind = Any(tok, {"var", "threadvar"}) ? 'v' : Any(tok, {"const", "resourcestring"}) ? 'c'
+                              : IsWordToken(tok, "type")                                              ? 't'
+                                                                                                      : 'o';
+            const bool global = st.entries.empty();
+            const bool inBlock = !global && !top('h') && !top('t');
+            if (global) section = kind;
+            if ((global && kind != 'o') || (inBlock && (kind == 'v' || kind == 'c'))) {
+                std::size_t n = k + 1;
+                for (; n < t.size(); ++n) {
+                    if (t[n].kind != 'w') {
+                        if (Sym(t[n], ",")) continue;
+                        break;
+                    }
+                    if (InsertedName(t[n]) < 0 && Searched(t[n])) break;
+                    if (InsertedName(t[n]) < 0) continue;
+                    if (global) {
+                        declare(t[n]);
+                    } else {
+                        const Entry& outermost = st.entries.front();
+                        inlines.push_back({{kSpelt[InsertedName(t[n])], t[n].line}, outermost.what == 'b' ? outermost.index : kNone});
+                    }
+                }
+                if (n >= t.size()) break;
+                k = t[n].kind == 'w' ? n : search(n + 1);
+                continue;
+            }
+        } else if (InsertedName(tok) >= 0) {
+            if (st.entries.empty() && section != 0 && section != 'o') {
+                if (k + 1 >= t.size()) break;
+                if (Sym(t[k + 1], ":") || Sym(t[k + 1], "=") || Sym(t[k + 1], ",")) declare(tok);
+                k = then(k + 1);
+                continue;
+            }
+        }
+        k = search(k + 1);
+    }
+    if (!resourcesDone) w.resourcesGlobal = st.entries.empty();
+    if (!finalFound) {
+        w.refusal = endInRegion ? "the final \"end.\" stands" : "no final \"end.\"";
+        return w;
+    }
+    if (!closed || (closed->what != 'b' && closed->what != 'B')) {
+        w.refusal = "no \"begin\" pairs with the final \"end.\"";
+        return w;
+    }
+    w.line = t[closed->index].line;
+    w.depth = t[closed->index].depth;
+    for (const auto& [name, outermost] : inlines)
+        if (outermost != kNone && t[outermost].line == w.line) w.declared.push_back(name);
+    return w;
 }
 
 const char* const kInRegion = " inside {$IFDEF} ... {$ENDIF}: only some builds would be wired";
@@ -438,46 +750,101 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     if (!OneLine(stamp)) return {"the time stamp holds a line break or a NUL byte", {}};
     if (s.lines.empty()) return {"the file is empty", {}};
 
+    if (s.orphan != kNone)
+        return {"line " + std::to_string(s.orphan + 1) +
+                    " was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: delete every "
+                    "line that begins with {*}, then run again",
+                {}};
     const Reading r = Tokens(s.kept);
     if (!r.tokens.empty()) {
         if (IsWordToken(r.tokens[0], "library")) return {"a library, not a program", {}};
         if (IsWordToken(r.tokens[0], "package")) return {"a package, not a program", {}};
         if (IsWordToken(r.tokens[0], "unit")) return {"a unit, not a program", {}};
     }
-    const Clause clause = UsesClause(r);
+    const auto alone = [&](std::size_t line) { return !r.open[line] && !r.open[line + 1]; };
+    const auto tokensOn = [&](std::size_t line) {
+        return static_cast<std::size_t>(std::count_if(r.tokens.begin(), r.tokens.end(), [&](const Token& t) { return t.line == line; }));
+    };
+    // The first resource line: {$R *.RES} or {$RESOURCE *.RES}, blanks inside, comments after it.
+    const auto resourceLine = [&](const std::string& line) {
+        const std::string lower = Lowered(line);
+        std::size_t at = lower.find_first_not_of(" \t");
+        if (at == std::string::npos || lower.compare(at, 3, "{$r") != 0) return false;
+        at += 3;
+        if (lower.compare(at, 7, "esource") == 0) at += 7;
+        const std::size_t name = lower.find_first_not_of(" \t", at);
+        if (name == at || name == std::string::npos || lower.compare(name, 5, "*.res") != 0) return false;
+        const std::size_t close = lower.find_first_not_of(" \t", name + 5);
+        return close != std::string::npos && lower[close] == '}';
+    };
+    std::size_t resources = 0;
+    while (resources < s.kept.size() && !(resourceLine(s.kept[resources]) && alone(resources) && tokensOn(resources) == 0)) ++resources;
+    const Walked main = Walk(r, resources == s.kept.size() ? kNone : resources);
+    const Clause& clause = main.clause;
     if (!clause.found) return {"no line \"uses\"", {}};
+    for (const Unit& unit : clause.units)
+        if (unit.name == "svcmgr" || unit.name == "vcl.svcmgr")
+            return {Spelt(unit.name) + " in the uses clause: a service application, which must not stop to ask", {}};
     const Unit* framework = nullptr;
     for (const Unit& unit : clause.units)
         if (IsFramework(unit.name)) framework = &unit;
     if (framework == nullptr) return {"no Forms in the uses clause: a console or test-runner program, not a VCL application", {}};
     if (framework->name == "fmx.forms") return {"FMX.Forms in the uses clause: a FireMonkey application, not a VCL one", {}};
     if (framework->name == "qforms") return {"QForms in the uses clause: a CLX application, not a VCL one", {}};
-    if (framework->name.ends_with("svcmgr"))
-        return {Spelt(framework->name) + " in the uses clause: a service application, not a VCL one", {}};
     if (clause.depth > 0) return {std::string("the uses clause stands") + kInRegion, {}};
     for (const Unit& unit : clause.units)
         if (unit.depth > 0 && !Spelt(unit.name).empty()) return {Spelt(unit.name) + " is named" + kInRegion, {}};
-    const auto alone = [&](std::size_t line) { return !r.open[line] && !r.open[line + 1]; };
-    if (!Bare(s.kept[clause.line], "uses") || !alone(clause.line)) return {"no line \"uses\"", {}};
-    std::size_t resources = 0;
-    while (resources < s.kept.size() && !(Bare(s.kept[resources], "{$R *.RES}") && alone(resources))) ++resources;
+    if (clause.include) return {"an {$I} include inside the uses clause: the included text may name Windows or SysUtils", {}};
+    if (!alone(clause.line) || tokensOn(clause.line) != 1) return {"no line \"uses\"", {}};
     if (resources == s.kept.size()) return {"no line \"{$R *.RES}\"", {}};
-    const Main main = MainBegin(r);
     if (main.refusal != nullptr)
         return {std::string(main.refusal) + (std::string_view(main.refusal).ends_with("stands") ? kInRegion : ""), {}};
     if (main.depth > 0) return {std::string("the main \"begin\" stands") + kInRegion, {}};
-    const std::size_t onItsLine = static_cast<std::size_t>(
-        std::count_if(r.tokens.begin(), r.tokens.end(), [&](const Token& t) { return t.line == main.line; }));
-    if (!alone(main.line) || r.depth[main.line] != 0 || r.depth[main.line + 1] != 0 || onItsLine != 1)
+    if (!alone(main.line) || r.depth[main.line] != 0 || r.depth[main.line + 1] != 0 || tokensOn(main.line) != 1)
         return {"no main \"begin\" alone on its line", {}};
+    for (const Directive& d : r.directives) {
+        if (d.line > main.endLine) break;
+        if (d.kind == "console") return {"{$APPTYPE CONSOLE}: a console program, which the check's message boxes would hold up", {}};
+        if (d.kind == "extension" && Lowered(d.argument) != "exe")
+            return {"{$E " + d.argument + "}: the program is written as \"." + d.argument + "\", and the check looks for \".exe\"", {}};
+    }
+    if (!main.declared.empty())
+        return {"line " + std::to_string(main.declared[0].second + 1) + " declares " + main.declared[0].first +
+                    ", a name the inserted lines declare or use: rename it",
+                {}};
 
     // Where each insertion lands: ahead of a kept line (or past the last).
-    const bool formsOpensLine = framework->firstOnLine && !r.open[framework->line] && r.depth[framework->line] == 0;
-    const std::size_t entryBefore = formsOpensLine ? framework->line : clause.line + 1;
-    const bool pastResources = resources + 1 < s.kept.size() && s.kept[resources + 1].find_first_not_of(" \t") == std::string::npos &&
-                               clause.end != kNone && resources > clause.end && r.depth[resources] == 0 &&
-                               resources + 1 < main.line;
+    std::size_t entryBefore = kNone;
+    const auto first = std::find_if(clause.units.begin(), clause.units.end(), [](const Unit& u) {
+        return u.name == "forms" || u.name == "vcl.forms" || u.name == "windows" || u.name == "winapi.windows" || u.name == "sysutils" ||
+               u.name == "system.sysutils";
+    });
+    if (first->startsLine && !r.open[first->line] && r.depth[first->line] == 0)
+        entryBefore = first->line;
+    else if (first == clause.units.begin() && !r.open[clause.line + 1] && r.depth[clause.line + 1] == 0)
+        entryBefore = clause.line + 1;
+    const auto firstFrom = std::find_if(r.tokens.begin(), r.tokens.end(), [&](const Token& t) { return t.line >= resources + 2; });
+    const bool opensDeclaration =
+        firstFrom != r.tokens.end() &&
+        (firstFrom->line == main.line ||
+         Any(*firstFrom, {"var", "const", "type", "label", "resourcestring", "threadvar", "procedure", "function", "constructor",
+                          "destructor", "exports"}));
+    const bool pastResources = main.resourcesGlobal && resources + 2 <= main.line &&
+                               s.kept[resources + 1].find_first_not_of(" \t") == std::string::npos && clause.end != kNone &&
+                               resources > clause.end && r.depth[resources] == 0 && r.depth[resources + 1] == 0 &&
+                               r.depth[resources + 2] == 0 && opensDeclaration;
     const std::size_t variablesBefore = pastResources ? resources + 2 : main.line;
+    // What a switch leaves in effect ahead of a line: 'y' on, 'n' off, 'm' off in some builds.
+    const auto switchAhead = [&](const char* kind, std::size_t line) {
+        char state = 'y';
+        for (const Directive& d : r.directives) {
+            if (d.line >= line) break;
+            if (d.kind != kind) continue;
+            if (d.depth == 0) state = d.on ? 'y' : 'n';
+            else if (state == 'y' ? !d.on : d.on) state = 'm';
+        }
+        return state;
+    };
     bool scoped = false;
     int windows = 0;
     int sysUtils = 0;
@@ -504,6 +871,22 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     if (windows == 0) entry += scoped ? "Winapi.Windows," : "Windows,";
     if (sysUtils == 0) entry += scoped ? "System.SysUtils," : "SysUtils,";
     if (entry.size() > 4) insert(position(entryBefore), {entry});
+    if (entry.size() > 4 && entryBefore == kNone) {
+        const std::string unit = Spelt(first->name);
+        return {unit + " does not begin its line in the uses clause, so the units named ahead of it could not be kept ahead of the "
+                       "inserted units: begin a line with " + unit,
+                {}};
+    }
+    if (const char x = switchAhead("x", main.line + 1); x != 'y')
+        return {x == 'n' ? "{$X-} is in effect where the check goes: its calls need extended syntax"
+                         : "{$X-} is set inside {$IFDEF} ... {$ENDIF} ahead of where the check goes: in some builds its calls need "
+                           "extended syntax",
+                {}};
+    if (const char h = switchAhead("h", variablesBefore); h != 'y')
+        return {h == 'n' ? "{$H-} is in effect where the variables go: Fn would be a short string"
+                         : "{$H-} is set inside {$IFDEF} ... {$ENDIF} ahead of where the variables go: in some builds Fn would be a "
+                           "short string",
+                {}};
     insert(position(variablesBefore), Golden().variables);
     insert(position(main.line) + 1, Check(f));
 
@@ -515,7 +898,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
 // The output's reading of its own uses clause: a unit the source named at most once is named
 // once. Not checked for a time stamp that closes the header's comment.
 void CheckUsesClause(const Source& s, const std::string& out, const std::string& stamp) {
-    const Clause before = UsesClause(Tokens(s.kept));
+    const Clause before = Walk(Tokens(s.kept), kNone).clause;
     const auto count = [](const Clause& clause, const char* plain, const char* scoped) {
         return std::count_if(clause.units.begin(), clause.units.end(),
                              [&](const Unit& u) { return u.name == plain || u.name == scoped; });
@@ -525,7 +908,7 @@ void CheckUsesClause(const Source& s, const std::string& out, const std::string&
         return;
     std::string_view body = out;
     if (s.bom) body.remove_prefix(kBom.size());
-    const Clause after = UsesClause(Tokens(SplitAnyEnds(body)));
+    const Clause after = Walk(Tokens(SplitAnyEnds(body)), kNone).clause;
     CHECK(count(after, "windows", "winapi.windows") == 1 && count(after, "sysutils", "system.sysutils") == 1);
 }
 

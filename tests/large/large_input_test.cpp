@@ -226,7 +226,10 @@ TEST(LargeInput, AMillionBlocks) {
     } cases[] = {
         {"nothing but begin", begins, std::nullopt},
         {"a million begins and no end", head + begins, std::nullopt},
-        {"a million begins, the last closed by the final end", head + begins + "end.\r\n", expectedHead + begins + check + "end.\r\n"},
+        // The first token past the directive is no main begin: the variables go right ahead of it.
+        {"a million begins, the last closed by the final end", head + begins + "end.\r\n",
+         expectedHead.substr(0, expectedHead.find("{*}VAR")) + Repeat("begin\r\n", 999'999) +
+             expectedHead.substr(expectedHead.find("{*}VAR")) + "begin\r\n" + check + "end.\r\n"},
         {"a million nested blocks inside the main block", head + "begin\r\n" + begins + ends + "end.\r\n",
          expectedHead + "begin\r\n" + check + begins + ends + "end.\r\n"},
         {"200,000 routines ahead of the main block", head + routines + "begin\r\nend.\r\n",
@@ -258,11 +261,11 @@ TEST(LargeInput, AUsesClauseOfAMillionLines) {
         {"never ended: it ends at the main begin", units, "{*} Windows,SysUtils,\r\n"},
     };
     for (const auto& c : cases) {
-        // Forms shares its line with a unit ahead of it: the entry follows the line "uses".
-        const std::string source = "program Sales;\r\nuses\r\n  Main, Forms,\r\n" + c.clause + "{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
+        // Forms begins the clause's first line: the entry follows the line "uses".
+        const std::string source = "program Sales;\r\nuses\r\n  Forms, Main,\r\n" + c.clause + "{$R *.RES}\r\n\r\nbegin\r\nend.\r\n";
         const std::optional<std::string> out = RewriteProject(source, SalesFields(), kStamp).text;
         ASSERT_TRUE(out.has_value()) << c.why;
-        EXPECT_NE(out->find("\r\nuses\r\n" + std::string(c.entry) + "  Main, Forms,\r\n  Unit1 in"), std::string::npos) << c.why;
+        EXPECT_NE(out->find("\r\nuses\r\n" + std::string(c.entry) + "  Forms, Main,\r\n  Unit1 in"), std::string::npos) << c.why;
     }
 }
 

@@ -237,4 +237,16 @@ start <user>\\Sales.exe
 ${first}Sales version 2"
   run_scenario "scoped unit names: Vcl.Forms, Winapi.Windows, System.SysUtils" \
     scenario_layout SalesScoped.dpr "$updated_trace"
+  run_scenario "SysUtils ahead of Forms: Windows goes ahead of it, DeleteFile and FindClose stay SysUtils'" \
+    scenario_layout SalesDeleteFile.dpr "$updated_trace"
+  run_scenario "{\$R *.RES} inside a const section: the variables go ahead of the main begin" \
+    scenario_layout SalesConstSection.dpr "$updated_trace"
+  run_scenario "{\$R *.RES} after a routine's header: the variables stay the program's" \
+    scenario_layout SalesRoutineHeader.dpr "$updated_trace"
+  run_scenario "comments that close on the uses and resource lines" \
+    scenario_layout SalesCommentedAnchors.dpr "$updated_trace"
+  run_scenario "more blanks inside {\$R *.RES}" scenario_layout SalesResourceBlanks.dpr "$updated_trace"
+  run_scenario "{\$RESOURCE *.RES}" scenario_layout SalesResourceLongName.dpr "$updated_trace"
+  run_scenario "region branches that each open a begin one end closes" \
+    scenario_layout SalesBranches.dpr "$updated_trace"
 }
