@@ -219,24 +219,19 @@ private:
         return Step::Failed;
     }
 
-    // Removes the link NAME.previous. One name of a program running from the share cannot be
-    // removed on Windows, but it can be renamed: it is then set aside, and removed at the end.
+    // Frees the name NAME.previous by renaming the link aside; it is removed at the end. A removed
+    // name can linger while another process holds the file (Windows' delete pending), and a
+    // rename onto a second name of the same file does nothing; one name of a program running
+    // from the share cannot be removed at all. A rename frees the name at once in every case.
     bool DropLink() {
-        const FileResult removed = share_.files.Remove(share_.folder + previous_);
-        if (removed || removed.status == FileStatus::Missing) {
-            share_.done.push_back("removed the link " + previous_);
-            return true;
-        }
         const std::string linkAside = SetAsideName(share_, live_);
         if (const FileResult moved = RenameHeld(share_, previous_, linkAside); !moved) {
             std::vector<std::string> stands = {live_ + ": as it was", previous_ + ": a second name of " + live_};
             if (!aside_.empty()) stands.push_back(aside_ + ": the build that was " + previous_);
-            return Failed("removing the link " + previous_ + " failed: " + removed.error + "; renaming it to " + linkAside +
-                              " failed: " + moved.error,
-                          stands);
+            return Failed("renaming the link " + previous_ + " to " + linkAside + " failed: " + moved.error, stands);
         }
         linkAside_ = linkAside;
-        share_.done.push_back("renamed the link " + previous_ + " to " + linkAside_ + ": removing it failed (" + removed.error + ")");
+        share_.done.push_back("renamed the link " + previous_ + " to " + linkAside_);
         return true;
     }
 
@@ -279,8 +274,8 @@ private:
         onShare_.insert(onShare_.end(), stands.begin(), stands.end());
         if (!linkAside_.empty()) {
             if (const FileResult removed = share_.files.Remove(share_.folder + linkAside_); !removed)
-                onShare_.push_back(linkAside_ + ": a second name of the build that was " + live_ + " (" + removed.error +
-                                   "); a later publish removes it");
+                onShare_.push_back(linkAside_ + ": a second name of the build that was " + live_ + " before this publish (" +
+                                   removed.error + "); a later publish removes it");
         }
         DiscardCopy(share_, live_, onShare_);
         return false;
@@ -294,7 +289,7 @@ private:
     std::string& reason_;
     std::vector<std::string>& onShare_;
     std::string aside_;      // the older NAME.previous, set aside
-    std::string linkAside_;  // the link NAME.previous, set aside where it could not be removed
+    std::string linkAside_;  // the link NAME.previous, set aside for the two renames
 };
 
 }  // namespace

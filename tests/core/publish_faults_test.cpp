@@ -126,14 +126,12 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
          "another process",
          {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Update.exe", 2}, {"Update.exe.previous", 1}}},
-        {"the program held, and its link can be neither removed nor renamed",
+        {"the program held, and its link cannot be renamed aside",
          [](FakeShare& s) {
              s.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe", FileStatus::InUse, -1, true});
-             s.removeRefused.insert("Sales.exe.previous");
              s.renameFaults.push_back({"Sales.exe.previous", "Sales.exe.previous.2.pelimar-old"});
          },
-         "removing the link Sales.exe.previous failed: Access is denied; renaming it to Sales.exe.previous.2.pelimar-old failed: "
-         "Access is denied",
+         "renaming the link Sales.exe.previous to Sales.exe.previous.2.pelimar-old failed: Access is denied",
          {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was", "Sales.exe.previous: a second name of Sales.exe",
           "Sales.exe.previous.1.pelimar-old: the build that was Sales.exe.previous"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 1}, {"Sales.exe.previous.1.pelimar-old", 0}, {"Update.exe", 2},
@@ -141,12 +139,23 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
         {"the program held, its link set aside, then the program cannot be renamed: the set-aside link goes",
          [](FakeShare& s) {
              s.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe", FileStatus::InUse, -1, true});
-             s.removeRefused.insert("Sales.exe.previous");
              s.renameFaults.push_back({"Sales.exe", "Sales.exe.previous"});
          },
          "renaming Sales.exe to Sales.exe.previous failed: Access is denied",
          {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was"},
          {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Sales.exe.previous.2.pelimar-old", -1}, {"Update.exe", 2},
+          {"Update.exe.previous", 1}}},
+        {"the program running from the share: its set-aside link cannot be removed after a failure, and is said",
+         [](FakeShare& s) {
+             s.renameFaults.push_back({Copy("Sales.exe"), "Sales.exe", FileStatus::InUse, -1, true});
+             s.renameFaults.push_back({"Sales.exe", "Sales.exe.previous"});
+             s.removeRefused.insert("Sales.exe.previous.2.pelimar-old");
+         },
+         "renaming Sales.exe to Sales.exe.previous failed: Access is denied",
+         {"Update.exe: the new build (2026-12-15 10:01:00)", "Sales.exe: as it was",
+          "Sales.exe.previous.2.pelimar-old: a second name of the build that was Sales.exe before this publish (Access is denied); a "
+          "later publish removes it"},
+         {{"Sales.exe", 1}, {"Sales.exe.previous", 0}, {"Sales.exe.previous.2.pelimar-old", 1}, {"Update.exe", 2},
           {"Update.exe.previous", 1}}},
     };
     for (const auto& c : cases) {
@@ -158,9 +167,11 @@ TEST(PublishFaults, EachLeavesWhatItSaysOnTheShareAndNoCopyOfOurs) {
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_EQ(result.onShare, c.onShare);
         for (const auto& [name, build] : c.builds) EXPECT_EQ(machine.BuildOnShare(name), build) << name;
-        EXPECT_EQ(OursLeft(machine), c.builds.count("Sales.exe.previous.1.pelimar-old") != 0
-                                         ? std::vector<std::string>{"Sales.exe.previous.1.pelimar-old"}
-                                         : std::vector<std::string>{});
+        // Ours that stay are said, and are those the case names with a build.
+        std::vector<std::string> said;
+        for (const auto& [name, build] : c.builds)
+            if (build >= 0 && name.ends_with(".pelimar-old")) said.push_back(name);
+        EXPECT_EQ(OursLeft(machine), said);
     }
 }
 

@@ -180,12 +180,15 @@ TEST_F(PublishUnderWine, ADeskHoldingTheProgramPastTheReplacesTriesGetsItByTwoRe
     }));
 }
 
-// A desk that shares deletion lets the link go at once; a file open anywhere is never replaced
-// under Wine, so two renames put the program in place, and the desk reads on from the renamed file.
+// Wine never replaces a file that any process has open; a desk that shares deletion lets the
+// renames through at once, and reads on from the renamed file. The link is removed while the
+// desk holds it: its name lingers until the desk closes it, so it must not be what frees
+// Sales.exe.previous.
 TEST_F(PublishUnderWine, ADeskCopyingWithShareDeleteReadsOnFromTheRenamedFile) {
     const PublishResult result = PublishWhileADeskCopies("read-delete", 60000, true);
     EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
-    EXPECT_TRUE(Says(result, "removed the link Sales.exe.previous"));
+    EXPECT_TRUE(Says(result, "Sales.exe goes into place by two renames: another process held it through "));
+    EXPECT_TRUE(Says(result, "renamed the link Sales.exe.previous to Sales.exe.previous.1.pelimar-old"));
     EXPECT_FALSE(Says(result, "Sales.exe was held by another process: renamed")) << "a rename waited";
 }
 
@@ -244,6 +247,21 @@ TEST(Win32PublishFiles, ABuildOpenForWritingIsInUseAndACopyKeepsItsTime) {
     SetFileAttributesA((dir / "copy").c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(files.Remove(dir / "copy")) << "a read-only file is removed too";
     EXPECT_EQ(files.Remove(dir / "copy").status, FileStatus::Missing);
+}
+
+// The swap in one step: a second name for the published file, then the copy renamed onto the first.
+TEST(Win32PublishFiles, ALinkKeepsTheFileAFileRenamedOntoItsOtherNameReplaces) {
+    TempFolder dir;
+    Win32PublishFiles files;
+    Spill(dir / "Sales.exe", "build 1");
+    Spill(dir / "copy", "build 2");
+    ASSERT_TRUE(files.Link(dir / "Sales.exe", dir / "Sales.exe.previous"));
+    ASSERT_TRUE(files.Rename(dir / "copy", dir / "Sales.exe"));
+    EXPECT_EQ(Slurp(dir / "Sales.exe"), "build 2");
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    EXPECT_EQ(files.Link(dir / "Sales.exe", dir / "Sales.exe.previous").status, FileStatus::Failed) << "a link never replaces a file";
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    EXPECT_EQ(files.Link(dir / "Missing.exe", dir / "x").status, FileStatus::Missing);
 }
 
 // Not a test on its own: the desk StartDesk starts.
