@@ -23,6 +23,9 @@ std::string Recorded(const RecordingPublishFiles& recorder, const std::string& f
             case RecordingPublishFiles::Operation::Kind::Rename:
                 lines += "  rename " + name + " to " + NameIn(op.to, folder) + "\n";
                 break;
+            case RecordingPublishFiles::Operation::Kind::Link:
+                lines += "  link " + name + " as " + NameIn(op.to, folder) + "\n";
+                break;
             case RecordingPublishFiles::Operation::Kind::Remove:
                 lines += "  remove " + name + "\n";
                 break;

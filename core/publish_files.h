@@ -16,10 +16,11 @@ namespace pelimar {
 
 enum class FileStatus {
     Done,
-    Missing,  // the file, or its folder, is not there
-    InUse,    // reading: another process has the file open for writing; renaming or removing:
-              // the system says another process holds it (retried for a while)
-    Failed,   // anything else: `error` says what
+    Missing,      // the file, or its folder, is not there
+    InUse,        // reading: another process has the file open for writing; renaming or removing:
+                  // the system says another process holds it (retried for a while)
+    Unsupported,  // linking: the file system makes no hard links (FAT, some SMB servers)
+    Failed,       // anything else: `error` says what
 };
 
 struct FileResult {
@@ -66,8 +67,10 @@ public:
     // then gives it the last-write time `time`, after the last write, and closes it. A copy that
     // fails may leave part of the file behind.
     virtual FileResult WriteCopy(const std::string& path, std::string_view bytes, FileTime time) = 0;
-    // `from` takes the name `to`, replacing a file of that name.
+    // `from` takes the name `to`, replacing a file of that name in one step.
     virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
+    // The file `from` gets the second name `to`, which must not exist: a hard link.
+    virtual FileResult Link(const std::string& from, const std::string& to) = 0;
     virtual FileResult Remove(const std::string& path) = 0;
     virtual FileTime Now() = 0;
     // The age FileAge gives a file of last-write time `time` on this machine now.

@@ -35,6 +35,7 @@ std::optional<std::string> ReadBuild(PublishFiles& files, const std::string& pat
             return path + " is missing: " + hint;
         case FileStatus::InUse:
             return "the compiler is still writing " + path;
+        case FileStatus::Unsupported:
         case FileStatus::Failed:
             return path + ": " + build.error;
     }

@@ -86,6 +86,16 @@ FileResult RecordingPublishFiles::Rename(const std::string& from, const std::str
     return {};
 }
 
+FileResult RecordingPublishFiles::Link(const std::string& from, const std::string& to) {
+    const Entry entry = Lookup(from);
+    if (!entry.present) return FileResult::Fault(FileStatus::Missing, kMissing);
+    if (Lookup(to).present) return FileResult::Fault(FileStatus::Failed, "The file exists");
+    // Nothing recorded is written to again: a second name may hold what the first holds.
+    changed_[to] = entry;
+    operations_.push_back({Operation::Kind::Link, from, to, 0, kNoAge});
+    return {};
+}
+
 FileResult RecordingPublishFiles::Remove(const std::string& path) {
     if (!Lookup(path).present) return FileResult::Fault(FileStatus::Missing, kMissing);
     changed_[path] = Entry{};

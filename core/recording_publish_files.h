@@ -1,6 +1,6 @@
 #pragma once
 // A share that is read but never written: every question goes to the real one, and what a
-// publish would write, rename and remove is kept instead, so that a dry run can say it. Later
+// publish would write, rename, link and remove is kept instead, so that a dry run can say it. Later
 // questions see the kept changes, so the publish runs on as it would.
 
 #include <map>
@@ -14,10 +14,10 @@ namespace pelimar {
 class RecordingPublishFiles final : public PublishFiles {
 public:
     struct Operation {
-        enum class Kind { Write, Rename, Remove };
+        enum class Kind { Write, Rename, Link, Remove };
         Kind kind = Kind::Write;
-        std::string path;        // written, renamed or removed
-        std::string to;          // Rename: the new name
+        std::string path;        // written, renamed, linked or removed
+        std::string to;          // Rename: the new name; Link: the second name
         std::uint64_t size = 0;  // Write: the bytes written
         FileAge age = kNoAge;    // Write: the age the copy would get
 
@@ -37,6 +37,8 @@ public:
     // Refused, as the real one would be, when the name is taken.
     FileResult WriteCopy(const std::string& path, std::string_view bytes, FileTime time) override;
     FileResult Rename(const std::string& from, const std::string& to) override;
+    // Refused, as the real one would be, when the second name is taken.
+    FileResult Link(const std::string& from, const std::string& to) override;
     FileResult Remove(const std::string& path) override;
     FileTime Now() override { return real_.Now(); }
     FileAge AgeOf(FileTime time) override { return real_.AgeOf(time); }

@@ -34,19 +34,27 @@ std::string Bytes(std::uint64_t count) {
     return grouped + " bytes";
 }
 
+std::string Waits(int waits) { return std::to_string(waits) + " waits of " + std::to_string(kRenamePauseMilliseconds) + " ms"; }
+
+// `step`, tried again while the system says another process holds the file, `tries` times at
+// most; `waits` counts the pauses.
+template <typename Step>
+FileResult WhileHeld(Share& share, int tries, int& waits, Step step) {
+    for (waits = 0;; ++waits) {
+        FileResult result = step();
+        if (result.status != FileStatus::InUse || waits + 1 >= tries) return result;
+        share.files.Pause(kRenamePauseMilliseconds);
+    }
+}
+
 // A refused rename is tried again while the system says another process holds the file; a
 // wait is said.
 FileResult RenameHeld(Share& share, const std::string& from, const std::string& to) {
-    for (int attempt = 1;; ++attempt) {
-        FileResult result = share.files.Rename(share.folder + from, share.folder + to);
-        if (result.status != FileStatus::InUse || attempt == kRenameTries) {
-            if (result && attempt > 1)
-                share.done.push_back(from + " was held by another process: renamed after " + std::to_string(attempt - 1) +
-                                     " waits of " + std::to_string(kRenamePauseMilliseconds) + " ms");
-            return result;
-        }
-        share.files.Pause(kRenamePauseMilliseconds);
-    }
+    int waits = 0;
+    FileResult result =
+        WhileHeld(share, kRenameTries, waits, [&] { return share.files.Rename(share.folder + from, share.folder + to); });
+    if (result && waits > 0) share.done.push_back(from + " was held by another process: renamed after " + Waits(waits));
+    return result;
 }
 
 // A free name for NAME.previous to be set aside under.
@@ -126,63 +134,168 @@ bool DiscardCopy(Share& share, const std::string& name, std::vector<std::string>
     return false;
 }
 
-bool SwapIn(Share& share, const ShareFile& file, bool published, std::string& reason, std::vector<std::string>& onShare) {
-    const std::string& live = file.name;
-    const std::string previous = PreviousName(file.name);
-    const std::string copy = CopyName(file.name, share.run);
-    const auto failed = [&](std::string why, std::vector<std::string> stands) {
-        reason = std::move(why);
-        onShare.insert(onShare.end(), stands.begin(), stands.end());
-        DiscardCopy(share, file.name, onShare);
-        return false;
-    };
+namespace {
 
-    // An older NAME.previous may still run from the share, and a running program cannot be
-    // replaced: it is renamed out of the way, which is allowed, and removed once this is done.
-    std::string aside;
-    if (share.files.Facts(share.folder + previous).status != FileStatus::Missing) {
-        aside = SetAsideName(share, file.name);
-        if (const FileResult moved = RenameHeld(share, previous, aside); !moved)
-            return failed("renaming " + previous + " to " + aside + " failed: " + moved.error, {live + ": as it was"});
-        share.done.push_back("renamed " + previous + " to " + aside);
+// One file's swap, and what it set aside on the way.
+class Swap {
+public:
+    Swap(Share& share, const ShareFile& file, std::string& reason, std::vector<std::string>& onShare)
+        : share_(share), file_(file), live_(file.name), previous_(PreviousName(file.name)),
+          copy_(CopyName(file.name, share.run)), reason_(reason), onShare_(onShare) {}
+
+    bool Run(bool published) {
+        // An older NAME.previous may still run from the share, and a running program cannot be
+        // replaced: it is renamed out of the way, which is allowed, and removed once this is done.
+        if (share_.files.Facts(share_.folder + previous_).status != FileStatus::Missing) {
+            aside_ = SetAsideName(share_, live_);
+            if (const FileResult moved = RenameHeld(share_, previous_, aside_); !moved)
+                return Failed("renaming " + previous_ + " to " + aside_ + " failed: " + moved.error, {live_ + ": as it was"});
+            share_.done.push_back("renamed " + previous_ + " to " + aside_);
+        }
+        if (!published) {
+            if (const FileResult placed = RenameHeld(share_, copy_, live_); !placed)
+                return Failed("renaming " + copy_ + " to " + live_ + " failed: " + placed.error, {live_ + ": still not on the share"});
+            share_.done.push_back("renamed " + copy_ + " to " + live_ + ": " + file_.label);
+        } else {
+            switch (InOneStep()) {
+                case Step::Placed:
+                    break;
+                case Step::Failed:
+                    return false;
+                case Step::TwoRenames:
+                    if (!ByTwoRenames()) return false;
+                    break;
+            }
+        }
+        for (const std::string& name : {aside_, linkAside_}) {
+            if (name.empty()) continue;
+            const FileResult removed = share_.files.Remove(share_.folder + name);
+            share_.done.push_back(removed ? "removed " + name : name + " stays: " + removed.error + "; a later publish removes it");
+        }
+        return true;
     }
+
+private:
+    enum class Step { Placed, TwoRenames, Failed };
+
+    // NAME.previous made a second name of NAME, then the copy renamed onto NAME: desks find one
+    // build or the other under NAME at every moment.
+    Step InOneStep() {
+        const FileResult linked = share_.files.Link(share_.folder + live_, share_.folder + previous_);
+        if (!linked) {
+            share_.done.push_back(live_ + " goes into place by two renames: " +
+                                  (linked.status == FileStatus::Unsupported ? "the share makes no hard links (" + linked.error + ")"
+                                                                            : "linking it as " + previous_ + " failed: " + linked.error));
+            return Step::TwoRenames;
+        }
+        share_.done.push_back("linked " + live_ + " as " + previous_);
+
+        int waits = 0;
+        const FileResult placed =
+            WhileHeld(share_, kReplaceTries, waits, [&] { return share_.files.Rename(share_.folder + copy_, share_.folder + live_); });
+        if (placed) {
+            if (waits > 0) share_.done.push_back(live_ + " was held by another process: replaced after " + Waits(waits));
+            share_.done.push_back("renamed " + copy_ + " to " + live_ + ", replacing it in one step: " + file_.label);
+            return Step::Placed;
+        }
+        if (placed.status == FileStatus::InUse) {
+            // Windows will not replace a program that runs or that a desk holds open, but may
+            // rename it: the link goes, so that the two renames find the names as without it.
+            share_.done.push_back(live_ + " goes into place by two renames: another process held it through " + Waits(waits) +
+                                  " (" + placed.error + ")");
+            return DropLink() ? Step::TwoRenames : Step::Failed;
+        }
+        // Not replaced: NAME is as it was, and NAME.previous goes back to what it was.
+        std::vector<std::string> stands = {live_ + ": as it was"};
+        if (!aside_.empty()) {
+            if (const FileResult back = RenameHeld(share_, aside_, previous_); !back) {
+                stands.push_back(previous_ + ": a second name of " + live_);
+                stands.push_back(aside_ + ": the build that was " + previous_ + " (renaming it back failed: " + back.error + ")");
+            }
+        } else if (const FileResult removed = share_.files.Remove(share_.folder + previous_); !removed) {
+            stands.push_back(previous_ + ": a second name of " + live_ + " (removing it failed: " + removed.error + ")");
+        }
+        Failed("renaming " + copy_ + " to " + live_ + " failed: " + placed.error, stands);
+        return Step::Failed;
+    }
+
+    // Frees the name NAME.previous by renaming the link aside; it is removed at the end. A removed
+    // name can linger while another process holds the file (Windows' delete pending), and a
+    // rename onto a second name of the same file does nothing; one name of a program running
+    // from the share cannot be removed at all. A rename frees the name at once in every case.
+    bool DropLink() {
+        const std::string linkAside = SetAsideName(share_, live_);
+        if (const FileResult moved = RenameHeld(share_, previous_, linkAside); !moved) {
+            std::vector<std::string> stands = {live_ + ": as it was", previous_ + ": a second name of " + live_};
+            if (!aside_.empty()) stands.push_back(aside_ + ": the build that was " + previous_);
+            return Failed("renaming the link " + previous_ + " to " + linkAside + " failed: " + moved.error, stands);
+        }
+        linkAside_ = linkAside;
+        share_.done.push_back("renamed the link " + previous_ + " to " + linkAside_);
+        return true;
+    }
+
+    // NAME becomes NAME.previous, then the copy takes the name; a failed second rename is undone.
+    bool ByTwoRenames() {
+        if (const FileResult moved = RenameHeld(share_, live_, previous_); !moved) {
+            std::vector<std::string> stands = {live_ + ": as it was"};
+            RestoreAside(stands);
+            return Failed("renaming " + live_ + " to " + previous_ + " failed: " + moved.error, stands);
+        }
+        share_.done.push_back("renamed " + live_ + " to " + previous_);
+
+        if (const FileResult placed = RenameHeld(share_, copy_, live_); !placed) {
+            std::string why = "renaming " + copy_ + " to " + live_ + " failed: " + placed.error;
+            if (const FileResult back = RenameHeld(share_, previous_, live_); !back) {
+                std::vector<std::string> stands = {
+                    live_ + ": missing; the build that stood there is " + previous_ + " (renaming it back failed: " + back.error + ")",
+                };
+                if (!aside_.empty()) stands.push_back(aside_ + ": the build that was " + previous_);
+                return Failed(std::move(why), stands);
+            }
+            std::vector<std::string> stands = {live_ + ": as it was (renamed back)"};
+            RestoreAside(stands);
+            return Failed(std::move(why), stands);
+        }
+        share_.done.push_back("renamed " + copy_ + " to " + live_ + ", the second of two renames: " + file_.label);
+        return true;
+    }
+
     // NAME.previous back in its place, after a later step failed.
-    const auto restoreAside = [&](std::vector<std::string>& stands) {
-        if (aside.empty()) return;
-        if (const FileResult back = RenameHeld(share, aside, previous); !back)
-            stands.push_back(aside + ": the build that was " + previous + " (renaming it back failed: " + back.error + ")");
-    };
+    void RestoreAside(std::vector<std::string>& stands) {
+        if (aside_.empty()) return;
+        if (const FileResult back = RenameHeld(share_, aside_, previous_); !back)
+            stands.push_back(aside_ + ": the build that was " + previous_ + " (renaming it back failed: " + back.error + ")");
+    }
 
-    if (published) {
-        if (const FileResult moved = RenameHeld(share, live, previous); !moved) {
-            std::vector<std::string> stands = {live + ": as it was"};
-            restoreAside(stands);
-            return failed("renaming " + live + " to " + previous + " failed: " + moved.error, stands);
+    // The copy goes, and so does a link set aside, which is only a second name of NAME.
+    bool Failed(std::string why, std::vector<std::string> stands) {
+        reason_ = std::move(why);
+        onShare_.insert(onShare_.end(), stands.begin(), stands.end());
+        if (!linkAside_.empty()) {
+            if (const FileResult removed = share_.files.Remove(share_.folder + linkAside_); !removed)
+                onShare_.push_back(linkAside_ + ": a second name of the build that was " + live_ + " before this publish (" +
+                                   removed.error + "); a later publish removes it");
         }
-        share.done.push_back("renamed " + live + " to " + previous);
+        DiscardCopy(share_, live_, onShare_);
+        return false;
     }
 
-    if (const FileResult placed = RenameHeld(share, copy, live); !placed) {
-        std::string why = "renaming " + copy + " to " + live + " failed: " + placed.error;
-        if (!published) return failed(std::move(why), {live + ": still not on the share"});
-        if (const FileResult back = RenameHeld(share, previous, live); !back) {
-            std::vector<std::string> stands = {
-                live + ": missing; the build that stood there is " + previous + " (renaming it back failed: " + back.error + ")",
-            };
-            if (!aside.empty()) stands.push_back(aside + ": the build that was " + previous);
-            return failed(std::move(why), stands);
-        }
-        std::vector<std::string> stands = {live + ": as it was (renamed back)"};
-        restoreAside(stands);
-        return failed(std::move(why), stands);
-    }
-    share.done.push_back("renamed " + copy + " to " + live + ": " + file.label);
+    Share& share_;
+    const ShareFile& file_;
+    const std::string& live_;
+    const std::string previous_;
+    const std::string copy_;
+    std::string& reason_;
+    std::vector<std::string>& onShare_;
+    std::string aside_;      // the older NAME.previous, set aside
+    std::string linkAside_;  // the link NAME.previous, set aside for the two renames
+};
 
-    if (!aside.empty()) {
-        const FileResult removed = share.files.Remove(share.folder + aside);
-        share.done.push_back(removed ? "removed " + aside : aside + " stays: " + removed.error + "; a later publish removes it");
-    }
-    return true;
+}  // namespace
+
+bool SwapIn(Share& share, const ShareFile& file, bool published, std::string& reason, std::vector<std::string>& onShare) {
+    return Swap(share, file, reason, onShare).Run(published);
 }
 
 }  // namespace pelimar

@@ -1,7 +1,8 @@
 #pragma once
 // Puts a file into place on the share whole or not at all: a copy under a temporary name,
-// flushed, stamped and read back, then two renames. What stands on the share after a failure
-// is said, name by name.
+// flushed, stamped and read back, then renamed onto the published file in one step, which stays
+// as NAME.previous by a hard link; where the share makes no links, or will not let the file be
+// replaced, by two renames. What stands on the share after a failure is said, name by name.
 
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ inline constexpr std::string_view kSetAsideSuffix = ".pelimar-old";
 // quarter of a second for up to 30 seconds.
 inline constexpr int kRenamePauseMilliseconds = 250;
 inline constexpr int kRenameTries = 120;
+// The copy replacing the published file is tried for 5 seconds only: a desk's copy is done by
+// then, while a program running from the share is never replaced, only renamed.
+inline constexpr int kReplaceTries = 20;
 
 // One file to put into place.
 struct ShareFile {
@@ -58,10 +62,12 @@ bool StageCopy(Share& share, const ShareFile& file, std::string& reason);
 // Removes a staged copy that will not go into place; false, said in `onShare`, when it stays.
 bool DiscardCopy(Share& share, const std::string& name, std::vector<std::string>& onShare);
 
-// Puts the staged copy into place: the published file (when `published`) becomes
-// NAME.previous, an older NAME.previous set aside first; then the copy takes the name. A failed
-// second rename is undone. False with the reason and, in `onShare`, what stands there now; the
-// copy is removed either way.
+// Puts the staged copy into place, an older NAME.previous set aside first. The published file
+// (when `published`) gets the second name NAME.previous, and the copy takes the name NAME,
+// replacing it: NAME is never missing. Where the link is refused, or the replace is refused as in
+// use after kReplaceTries, the link goes and two renames do it: NAME becomes NAME.previous, then
+// the copy takes the name, a failed second rename undone. False with the reason and, in
+// `onShare`, what stands there now; the copy is removed either way.
 bool SwapIn(Share& share, const ShareFile& file, bool published, std::string& reason, std::vector<std::string>& onShare);
 
 }  // namespace pelimar

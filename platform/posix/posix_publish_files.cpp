@@ -200,6 +200,14 @@ FileResult PosixPublishFiles::Rename(const std::string& from, const std::string&
     return {};
 }
 
+FileResult PosixPublishFiles::Link(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) == 0) return {};
+    const int error = errno;
+    FileResult result = Fault(error);
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) result.status = FileStatus::Unsupported;
+    return result;
+}
+
 FileResult PosixPublishFiles::Remove(const std::string& path) {
     if (unlink(path.c_str()) != 0) return Fault(errno);
     return {};

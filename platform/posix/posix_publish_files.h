@@ -22,6 +22,9 @@ public:
     FileResult WriteCopy(const std::string& path, std::string_view bytes, FileTime time) override;
     // EBUSY and ETXTBSY (a CIFS mount's sharing violation) count as in use.
     FileResult Rename(const std::string& from, const std::string& to) override;
+    // EPERM (link(2)'s answer on a file system without hard links), EOPNOTSUPP and ENOSYS count
+    // as unsupported.
+    FileResult Link(const std::string& from, const std::string& to) override;
     FileResult Remove(const std::string& path) override;
     FileTime Now() override;
     FileAge AgeOf(FileTime time) override;

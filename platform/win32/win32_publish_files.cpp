@@ -151,6 +151,15 @@ FileResult Win32PublishFiles::Rename(const std::string& from, const std::string&
     return {};
 }
 
+FileResult Win32PublishFiles::Link(const std::string& from, const std::string& to) {
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return {};
+    const DWORD code = GetLastError();
+    FileResult result = Fault(code, Holding::Writing);
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED)
+        result.status = FileStatus::Unsupported;
+    return result;
+}
+
 FileResult Win32PublishFiles::Remove(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)

@@ -22,6 +22,9 @@ public:
     // A sharing violation, a lock violation and access denied (a file about to be deleted)
     // count as in use.
     FileResult Rename(const std::string& from, const std::string& to) override;
+    // CreateHardLink. A file system without hard links (FAT, a server that refuses them) says
+    // it does not support the call; that counts as unsupported, and a sharing violation as in use.
+    FileResult Link(const std::string& from, const std::string& to) override;
     // A read-only file loses the attribute first: a program kept read-only on the share would
     // otherwise stay for ever.
     FileResult Remove(const std::string& path) override;

@@ -154,9 +154,9 @@ TEST_F(PublishCliTest, ADryRunSaysWhatItWouldDoAndWritesNothing) {
     const std::string mark = copy.substr(11, copy.size() - 11 - 12);
     EXPECT_TRUE(lines[2].starts_with("  write Update.exe." + mark + ".pelimar-new (4098 bytes, dated ")) << lines[2];
     EXPECT_TRUE(lines[3].starts_with("  write Sales.exe." + mark + ".pelimar-new (8194 bytes, dated ")) << lines[3];
-    EXPECT_EQ(lines[4], "  rename Update.exe to Update.exe.previous");
+    EXPECT_EQ(lines[4], "  link Update.exe as Update.exe.previous");
     EXPECT_EQ(lines[5], "  rename Update.exe." + mark + ".pelimar-new to Update.exe");
-    EXPECT_EQ(lines[6], "  rename Sales.exe to Sales.exe.previous");
+    EXPECT_EQ(lines[6], "  link Sales.exe as Sales.exe.previous");
     EXPECT_EQ(lines[7], "  rename Sales.exe." + mark + ".pelimar-new to Sales.exe");
 }
 

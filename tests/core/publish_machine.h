@@ -79,6 +79,9 @@ inline std::vector<std::string> Described(const RecordingPublishFiles& recorder)
             case RecordingPublishFiles::Operation::Kind::Rename:
                 lines.push_back("rename " + name + " -> " + FakeShare::NameOf(op.to));
                 break;
+            case RecordingPublishFiles::Operation::Kind::Link:
+                lines.push_back("link " + name + " -> " + FakeShare::NameOf(op.to));
+                break;
             case RecordingPublishFiles::Operation::Kind::Remove:
                 lines.push_back("remove " + name);
                 break;

@@ -166,11 +166,11 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
                  "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
                  "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
                  "rename Update.exe.previous -> Update.exe.previous.1.pelimar-old",
-                 "rename Update.exe -> Update.exe.previous",
+                 "link Update.exe -> Update.exe.previous",
                  "rename " + Copy("Update.exe") + " -> Update.exe",
                  "remove Update.exe.previous.1.pelimar-old",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
-                 "rename Sales.exe -> Sales.exe.previous",
+                 "link Sales.exe -> Sales.exe.previous",
                  "rename " + Copy("Sales.exe") + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
@@ -182,7 +182,7 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              PublishOutcome::Published, "",
              {
                  "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
-                 "rename Update.exe -> Update.exe.previous",
+                 "link Update.exe -> Update.exe.previous",
                  "rename " + Copy("Update.exe") + " -> Update.exe",
              }},
             {"the program only: the update program on the share is this build, whatever its date",
@@ -193,7 +193,7 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              PublishOutcome::Published, "",
              {
                  "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
-                 "rename Sales.exe -> Sales.exe.previous",
+                 "link Sales.exe -> Sales.exe.previous",
                  "rename " + Copy("Sales.exe") + " -> Sales.exe",
              }},
             {"nothing to do: the share holds these builds",
@@ -211,9 +211,9 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
              {
                  "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
                  "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
-                 "rename Update.exe -> Update.exe.previous",
+                 "link Update.exe -> Update.exe.previous",
                  "rename " + Copy("Update.exe") + " -> Update.exe",
-                 "rename Sales.exe -> Sales.exe.previous",
+                 "link Sales.exe -> Sales.exe.previous",
                  "rename " + Copy("Sales.exe") + " -> Sales.exe",
              }},
             {"a check kept in UTF-16, as Delphi 2009 and later keep literals",
@@ -271,7 +271,73 @@ TEST(Publish, PublishedFilesCarryTheBuildsTimeStamps) {
         EXPECT_EQ(machine.BuildOnShare(std::string(name) + ".previous"), 1) << name;
     }
     EXPECT_EQ(result.folder, kShare);
-    EXPECT_EQ(result.done.back(), "renamed " + Copy("Sales.exe") + " to Sales.exe: the new build (2026-12-15 10:01:00)");
+    EXPECT_EQ(result.done.back(),
+              "renamed " + Copy("Sales.exe") + " to Sales.exe, replacing it in one step: the new build (2026-12-15 10:01:00)");
+}
+
+// Each file goes into place in one step where the share allows it, else by two renames; the
+// output says which, and the share ends the same either way.
+TEST(Publish, SaysWhichWayEachFileWentIntoPlace) {
+    const std::string copy = Copy("Sales.exe");
+    const std::string label = "the new build (2026-12-15 10:01:00)";
+    const std::string held = "The process cannot access the file because it is being used by another process";
+    const struct {
+        const char* name;
+        std::function<void(FakeShare&)> arrange;
+        std::vector<std::string> log;   // after the copy is written
+        std::vector<std::string> done;  // after the copy is written, before the update program is said
+        int pauses;
+    } cases[] = {
+        {"in one step", [](FakeShare&) {},
+         {"link Sales.exe -> Sales.exe.previous", "rename " + copy + " -> Sales.exe"},
+         {"linked Sales.exe as Sales.exe.previous", "renamed " + copy + " to Sales.exe, replacing it in one step: " + label}, 0},
+        {"a share without hard links", [](FakeShare& s) { s.linkRefused = FileStatus::Unsupported; },
+         {"rename Sales.exe -> Sales.exe.previous", "rename " + copy + " -> Sales.exe"},
+         {"Sales.exe goes into place by two renames: the share makes no hard links (The request is not supported)",
+          "renamed Sales.exe to Sales.exe.previous", "renamed " + copy + " to Sales.exe, the second of two renames: " + label},
+         0},
+        {"a link refused otherwise", [](FakeShare& s) { s.linkRefused = FileStatus::Failed; },
+         {"rename Sales.exe -> Sales.exe.previous", "rename " + copy + " -> Sales.exe"},
+         {"Sales.exe goes into place by two renames: linking it as Sales.exe.previous failed: Access is denied",
+          "renamed Sales.exe to Sales.exe.previous", "renamed " + copy + " to Sales.exe, the second of two renames: " + label},
+         0},
+        {"the program held through every try of the replace",
+         [&](FakeShare& s) { s.renameFaults.push_back({copy, "Sales.exe", FileStatus::InUse, -1, true}); },
+         {"link Sales.exe -> Sales.exe.previous", "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
+          "rename Sales.exe -> Sales.exe.previous", "rename " + copy + " -> Sales.exe", "remove Sales.exe.previous.1.pelimar-old"},
+         {"linked Sales.exe as Sales.exe.previous",
+          "Sales.exe goes into place by two renames: another process held it through 19 waits of 250 ms (" + held + ")",
+          "renamed the link Sales.exe.previous to Sales.exe.previous.1.pelimar-old", "renamed Sales.exe to Sales.exe.previous",
+          "renamed " + copy + " to Sales.exe, the second of two renames: " + label, "removed Sales.exe.previous.1.pelimar-old"},
+         kReplaceTries - 1},
+        {"nothing published yet: nothing to replace", [](FakeShare& s) { s.files.erase(kShare + "Sales.exe"); },
+         {"rename " + copy + " -> Sales.exe"}, {"renamed " + copy + " to Sales.exe: " + label}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishMachine machine;
+        machine.OnShare(1, At(0));
+        machine.share.files[kShare + "Update.exe"] = machine.share.files[kDir + "Update.exe"];
+        c.arrange(machine.share);
+        const bool published = machine.share.files.count(kShare + "Sales.exe") != 0;
+        const PublishResult result = Publish(ToShare(), machine.system, machine.share);
+        ASSERT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
+
+        std::vector<std::string> log = {"write " + copy + " 2026-12-15 10:01:00"};
+        log.insert(log.end(), c.log.begin(), c.log.end());
+        EXPECT_EQ(machine.share.log, log);
+        std::vector<std::string> done = {"wrote " + copy + " (4,096 bytes, dated 2026-12-15 10:01:00) and read it back: same size and hash"};
+        done.insert(done.end(), c.done.begin(), c.done.end());
+        done.push_back("Update.exe left as it was: the share holds this build already");
+        EXPECT_EQ(result.done, done);
+        EXPECT_EQ(machine.share.pauses, c.pauses);
+
+        EXPECT_EQ(machine.BuildOnShare("Sales.exe"), 2);
+        EXPECT_EQ(machine.BuildOnShare("Sales.exe.previous"), published ? 1 : -1);
+        std::vector<std::string> names = {"Sales.exe", "Sales.exe.previous", "Update.exe"};
+        if (!published) names.erase(names.begin() + 1);
+        EXPECT_EQ(machine.ShareNames(), names);
+    }
 }
 
 // The safe update program is wired as the safe one: the check that the project is wired as a
@@ -294,7 +360,7 @@ TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
              {
                  "write " + Copy("Sales.exe", At(3600)) + " 2026-12-15 11:00:00",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
-                 "rename Sales.exe -> Sales.exe.previous",
+                 "link Sales.exe -> Sales.exe.previous",
                  "rename " + Copy("Sales.exe", At(3600)) + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
@@ -308,7 +374,7 @@ TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
              {
                  "write " + Copy("Sales.exe", At(3600)) + " 2026-12-16 10:00:02",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
-                 "rename Sales.exe -> Sales.exe.previous",
+                 "link Sales.exe -> Sales.exe.previous",
                  "rename " + Copy("Sales.exe", At(3600)) + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},

@@ -119,5 +119,31 @@ TEST(PosixPublishFiles, RenamesRemovalsAndNames) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
+// The swap in one step: the published file gets a second name, then the copy is renamed onto
+// the first, which the second keeps.
+TEST(PosixPublishFiles, ALinkKeepsTheFileAFileRenamedOntoItsOtherNameReplaces) {
+    TempFolder dir;
+    PosixPublishFiles files;
+    Spill(dir / "Sales.exe", "build 1");
+    Spill(dir / "copy", "build 2");
+    ASSERT_TRUE(files.Link(dir / "Sales.exe", dir / "Sales.exe.previous"));
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    {
+        const FileDescriptor desk(open((dir / "Sales.exe").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(files.Rename(dir / "copy", dir / "Sales.exe"));
+        char got[16] = {};
+        EXPECT_EQ(read(desk.Get(), got, sizeof got), 7) << "an open file keeps its content";
+        EXPECT_EQ(std::string(got), "build 1");
+    }
+    EXPECT_EQ(Slurp(dir / "Sales.exe"), "build 2");
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+
+    const FileResult taken = files.Link(dir / "Sales.exe", dir / "Sales.exe.previous");
+    EXPECT_EQ(taken.status, FileStatus::Failed) << "a link never replaces a file";
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    EXPECT_EQ(files.Link(dir / "Missing.exe", dir / "x").status, FileStatus::Missing);
+    EXPECT_EQ(files.Link(dir.Path(), dir / "folder").status, FileStatus::Unsupported) << "Linux links no folder: EPERM";
+}
+
 }  // namespace
 }  // namespace pelimar

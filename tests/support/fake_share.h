@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory share (and build folder) for core tests of publishing: files with last-write
 // times, a clock, a time zone, and faults to inject: a full share, a read-back that differs, a
-// time stamp that does not hold, renames and removals refused.
+// time stamp that does not hold, renames, links and removals refused.
 
 #include <chrono>
 #include <map>
@@ -24,6 +24,9 @@ public:
         std::string from, to;  // file names (the part after the last separator)
         FileStatus status = FileStatus::Failed;
         int times = -1;  // how many tries it refuses; -1: every one
+        // Set: refuses only a rename onto a file that is there (true), as Windows refuses to
+        // replace a program in use, or only one onto a free name (false).
+        std::optional<bool> replacing = std::nullopt;
     };
 
     std::map<std::string, File> files;      // by path
@@ -38,6 +41,7 @@ public:
     std::set<std::string> timeNotKept;      // names that get the time of the close instead of the one given
     std::vector<RenameFault> renameFaults;
     std::set<std::string> removeRefused;    // names that cannot be removed: still running
+    std::optional<FileStatus> linkRefused;  // every link is refused so: Unsupported, a share without hard links
     int pauses = 0;
     std::vector<std::string> log;           // every change, as Described() shows a recorded one
 
@@ -103,6 +107,7 @@ public:
     FileResult Rename(const std::string& from, const std::string& to) override {
         for (RenameFault& fault : renameFaults) {
             if (fault.from != NameOf(from) || fault.to != NameOf(to) || fault.times == 0) continue;
+            if (fault.replacing && *fault.replacing != (files.count(to) != 0)) continue;
             if (fault.times > 0) --fault.times;
             return FileResult::Fault(fault.status, fault.status == FileStatus::InUse
                                                        ? "The process cannot access the file because it is being used by another process"
@@ -114,6 +119,19 @@ public:
         files.erase(it);
         files[to] = std::move(moved);
         log.push_back("rename " + NameOf(from) + " -> " + NameOf(to));
+        return {};
+    }
+
+    // A second name holding a copy: nothing here writes to a file in place.
+    FileResult Link(const std::string& from, const std::string& to) override {
+        if (linkRefused)
+            return FileResult::Fault(*linkRefused, *linkRefused == FileStatus::Unsupported ? "The request is not supported"
+                                                                                            : "Access is denied");
+        const auto it = files.find(from);
+        if (it == files.end()) return Missing<FileResult>();
+        if (files.count(to) != 0) return FileResult::Fault(FileStatus::Failed, "Cannot create a file when that file already exists");
+        files[to] = it->second;
+        log.push_back("link " + NameOf(from) + " -> " + NameOf(to));
         return {};
     }
 

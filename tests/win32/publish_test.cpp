@@ -3,6 +3,7 @@
 
 #include "win32_publish_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "fake_builds.h"
 #include "golden.h"
 #include "publishing.h"
+#include "share_swap.h"
 #include "win32_system.h"
 #include "win32_test_support.h"
 #include "wired_sales.h"
@@ -133,19 +135,61 @@ bool Says(const PublishResult& result, const std::string& start) {
     return std::any_of(result.done.begin(), result.done.end(), [&](const std::string& line) { return line.starts_with(start); });
 }
 
-// A copy through a handle that lets nobody delete the file refuses the rename: the publish
-// waits until the desk's copy is done.
-TEST_F(PublishUnderWine, ADeskCopyingWithoutShareDeleteIsWaitedFor) {
-    const PublishResult result = PublishWhileADeskCopies("read", 2000, false);
-    EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
-    EXPECT_TRUE(Says(result, "Sales.exe was held by another process: renamed after ")) << "the rename did not wait";
+// Nobody holds the program: it is replaced in one step, the build it replaces kept as
+// Sales.exe.previous by a link.
+TEST_F(PublishUnderWine, NobodyHoldingTheProgramItIsReplacedInOneStep) {
+    Build(1, 0);
+    ASSERT_EQ(Publish().outcome, PublishOutcome::Published);
+    Build(2, 60);
+    const PublishResult result = Publish();
+    ASSERT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
+    for (const char* name : {"Sales.exe", "Update.exe"}) {
+        EXPECT_TRUE(Says(result, std::string("linked ") + name + " as " + name + ".previous")) << name;
+        EXPECT_TRUE(Says(result, std::string("renamed ") + name + ".")) << name;
+    }
+    EXPECT_EQ(std::count_if(result.done.begin(), result.done.end(),
+                            [](const std::string& line) { return line.find(", replacing it in one step: ") != std::string::npos; }),
+              2);
+    EXPECT_FALSE(Says(result, "Sales.exe goes into place by two renames"));
+    EXPECT_FALSE(Says(result, "Sales.exe was held"));
+    EXPECT_EQ(Slurp(share + "\\Sales.exe"), Program(2));
+    EXPECT_EQ(Slurp(share + "\\Sales.exe.previous"), Program(1));
+    EXPECT_EQ(Slurp(share + "\\Update.exe.previous"), Update(1));
 }
 
-// A copy that shares deletion does not hold the publish up, and reads its build to the end.
+// A desk copying through a handle that lets nobody delete the file holds the replace up until
+// its copy is done, a moment within the replace's tries: still one step.
+TEST_F(PublishUnderWine, ADeskCopyingBrieflyIsWaitedForAndTheProgramReplacedInOneStep) {
+    const PublishResult result = PublishWhileADeskCopies("read", 2000, false);
+    EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
+    EXPECT_TRUE(Says(result, "Sales.exe was held by another process: replaced after ")) << "the replace did not wait";
+    EXPECT_TRUE(Says(result, "renamed Sales.exe.")) << "the copy";
+    EXPECT_FALSE(Says(result, "Sales.exe goes into place by two renames"));
+}
+
+// Holding it longer than the replace is tried: the link cannot go while the desk shares no
+// deletion, so it is renamed aside once the desk is done, and two renames put the program in place.
+TEST_F(PublishUnderWine, ADeskHoldingTheProgramPastTheReplacesTriesGetsItByTwoRenames) {
+    const PublishResult result = PublishWhileADeskCopies("read", kReplaceTries * kRenamePauseMilliseconds + 2000, false);
+    EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
+    EXPECT_TRUE(Says(result, "linked Sales.exe as Sales.exe.previous"));
+    EXPECT_TRUE(Says(result, "Sales.exe goes into place by two renames: another process held it through ")) << "no fallback";
+    EXPECT_TRUE(Says(result, "renamed Sales.exe to Sales.exe.previous"));
+    EXPECT_TRUE(std::any_of(result.done.begin(), result.done.end(), [](const std::string& line) {
+        return line.starts_with("renamed Sales.exe.") && line.find(" to Sales.exe, the second of two renames: ") != std::string::npos;
+    }));
+}
+
+// Wine never replaces a file that any process has open; a desk that shares deletion lets the
+// renames through at once, and reads on from the renamed file. The link is removed while the
+// desk holds it: its name lingers until the desk closes it, so it must not be what frees
+// Sales.exe.previous.
 TEST_F(PublishUnderWine, ADeskCopyingWithShareDeleteReadsOnFromTheRenamedFile) {
     const PublishResult result = PublishWhileADeskCopies("read-delete", 60000, true);
     EXPECT_EQ(result.outcome, PublishOutcome::Published) << result.reason;
-    EXPECT_FALSE(Says(result, "Sales.exe was held by another process")) << "the rename waited";
+    EXPECT_TRUE(Says(result, "Sales.exe goes into place by two renames: another process held it through "));
+    EXPECT_TRUE(Says(result, "renamed the link Sales.exe.previous to Sales.exe.previous.1.pelimar-old"));
+    EXPECT_FALSE(Says(result, "Sales.exe was held by another process: renamed")) << "a rename waited";
 }
 
 TEST_F(PublishUnderWine, TimeStampsAsTheDesksSeeThem) {
@@ -203,6 +247,21 @@ TEST(Win32PublishFiles, ABuildOpenForWritingIsInUseAndACopyKeepsItsTime) {
     SetFileAttributesA((dir / "copy").c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(files.Remove(dir / "copy")) << "a read-only file is removed too";
     EXPECT_EQ(files.Remove(dir / "copy").status, FileStatus::Missing);
+}
+
+// The swap in one step: a second name for the published file, then the copy renamed onto the first.
+TEST(Win32PublishFiles, ALinkKeepsTheFileAFileRenamedOntoItsOtherNameReplaces) {
+    TempFolder dir;
+    Win32PublishFiles files;
+    Spill(dir / "Sales.exe", "build 1");
+    Spill(dir / "copy", "build 2");
+    ASSERT_TRUE(files.Link(dir / "Sales.exe", dir / "Sales.exe.previous"));
+    ASSERT_TRUE(files.Rename(dir / "copy", dir / "Sales.exe"));
+    EXPECT_EQ(Slurp(dir / "Sales.exe"), "build 2");
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    EXPECT_EQ(files.Link(dir / "Sales.exe", dir / "Sales.exe.previous").status, FileStatus::Failed) << "a link never replaces a file";
+    EXPECT_EQ(Slurp(dir / "Sales.exe.previous"), "build 1");
+    EXPECT_EQ(files.Link(dir / "Missing.exe", dir / "x").status, FileStatus::Missing);
 }
 
 // Not a test on its own: the desk StartDesk starts.
