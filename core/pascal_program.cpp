@@ -757,13 +757,19 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
     return program;
 }
 
+#if defined(PELIMAR_READ_IN_PARALLEL)
 // From this many lines on, a source is read in two stretches at once.
 constexpr std::size_t kTwoStretchesFrom = 50000;
+#endif
 
 }  // namespace
 
+// Two stretches read one after the other are only slower than one: without the second thread
+// (the Windows builds) a source is read in one stretch, and the window links no code for two.
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
+#if defined(PELIMAR_READ_IN_PARALLEL)
     if (lines.size() >= kTwoStretchesFrom) return ReadProgramSplitAt(lines, lines.size() / 2);
+#endif
     return ReadInOneStretch(lines);
 }
 
