@@ -674,6 +674,7 @@ ProgramReading ReadInOneStretch(const std::vector<std::string_view>& lines) {
     return program;
 }
 
+#if !defined(PELIMAR_ONE_STRETCH)
 // The lines up to `split` are read as usual, and those from it on beside them, as if the source
 // began there outside every comment, string and region. Where the first stretch leaves exactly
 // that state at the split, between two tokens of the block word search, the second stretch's
@@ -757,26 +758,25 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
     return program;
 }
 
-#if defined(PELIMAR_READ_IN_PARALLEL)
 // From this many lines on, a source is read in two stretches at once.
 constexpr std::size_t kTwoStretchesFrom = 50000;
 #endif
 
 }  // namespace
 
-// Two stretches read one after the other are only slower than one: without the second thread
-// (the Windows builds) a source is read in one stretch, and the window links no code for two.
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
-#if defined(PELIMAR_READ_IN_PARALLEL)
+#if !defined(PELIMAR_ONE_STRETCH)
     if (lines.size() >= kTwoStretchesFrom) return ReadProgramSplitAt(lines, lines.size() / 2);
 #endif
     return ReadInOneStretch(lines);
 }
 
+#if !defined(PELIMAR_ONE_STRETCH)
 ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, std::size_t split) {
     if (split == 0 || split >= lines.size()) return ReadInOneStretch(lines);
     if (std::optional<ProgramReading> program = ReadInTwoStretches(lines, split)) return std::move(*program);
     return ReadInOneStretch(lines);
 }
+#endif
 
 }  // namespace pelimar
