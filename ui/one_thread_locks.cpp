@@ -3,7 +3,8 @@
 // library's own locks come with its timers and events (about 3 KB). The linker takes these before
 // it looks in the library, so its member holding the locks stays out; the build's map check,
 // cmake/check_small_runtime.cmake, fails when anything else brings it back. Not for programs that
-// start threads (the test programs): those link the library's.
+// start threads (the test programs): those link the library's. The 64-bit build's only: the
+// 32-bit unwinder needs more of the library, locks included.
 
 #include <pthread.h>
 
