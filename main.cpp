@@ -5,11 +5,11 @@
 
 #include "application.h"
 #include "main_form.h"
-#include "native_system.h"
+#include "win32_system.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     pelimar::ui::Application application;
-    pelimar::NativeSystem system;
+    pelimar::Win32System system;
     pelimar::ui::TMainForm mainForm(system);
     if (!mainForm.Create(instance)) return 1;
     mainForm.Show(showCommand);

@@ -674,6 +674,7 @@ ProgramReading ReadInOneStretch(const std::vector<std::string_view>& lines) {
     return program;
 }
 
+#if !defined(PELIMAR_ONE_STRETCH)
 // The lines up to `split` are read as usual, and those from it on beside them, as if the source
 // began there outside every comment, string and region. Where the first stretch leaves exactly
 // that state at the split, between two tokens of the block word search, the second stretch's
@@ -759,18 +760,23 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
 
 // From this many lines on, a source is read in two stretches at once.
 constexpr std::size_t kTwoStretchesFrom = 50000;
+#endif
 
 }  // namespace
 
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
+#if !defined(PELIMAR_ONE_STRETCH)
     if (lines.size() >= kTwoStretchesFrom) return ReadProgramSplitAt(lines, lines.size() / 2);
+#endif
     return ReadInOneStretch(lines);
 }
 
+#if !defined(PELIMAR_ONE_STRETCH)
 ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, std::size_t split) {
     if (split == 0 || split >= lines.size()) return ReadInOneStretch(lines);
     if (std::optional<ProgramReading> program = ReadInTwoStretches(lines, split)) return std::move(*program);
     return ReadInOneStretch(lines);
 }
+#endif
 
 }  // namespace pelimar

@@ -3,6 +3,6 @@
 #include "win32_system.h"
 
 namespace pelimar {
-using NativeSystem = Win32System;
+using NativeSystem = Win32ConsoleSystem;
 using NativePublishFiles = Win32PublishFiles;
 }

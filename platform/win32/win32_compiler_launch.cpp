@@ -21,4 +21,8 @@ bool Win32System::LaunchCompiler(const std::string& compiler, const std::string&
     return false;
 }
 
+CompilerRun Win32System::RunCompiler(const std::string&, const std::string&, const std::string&, const std::string&) {
+    return {CompilerRun::End::NotStarted, "a window program has no standard handles to run the compiler on"};
+}
+
 }  // namespace pelimar

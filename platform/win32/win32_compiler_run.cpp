@@ -103,7 +103,7 @@ std::optional<ProcessStart> StartOf(const std::string& program, const std::vecto
     return start;
 }
 
-CompilerRun Win32System::RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+CompilerRun Win32ConsoleSystem::RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                                      const std::string& folder) {
     std::fflush(nullptr);
     const std::optional<std::string> program = FindProgram(compiler, EnvironmentVariable("PATH"));

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,9 @@ bool WriteAll(HANDLE file, std::string_view content) {
 std::string NameBeside(const std::string& path, unsigned attempt) {
     const std::size_t split = path.find_last_of("\\/:");
     const std::size_t nameStart = split == std::string::npos ? 0 : split + 1;
-    char mark[8];
-    std::snprintf(mark, sizeof mark, "~%02x", attempt & 0xFFu);
+    // By hand: a printf of the C library's would link its whole formatter into the window.
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    const char mark[] = {'~', kHexDigits[(attempt >> 4) & 15u], kHexDigits[attempt & 15u], '\0'};
     const std::size_t keep = path.size() - nameStart > 3 ? path.size() - 3 : path.size();
     return path.substr(0, keep) + mark;
 }

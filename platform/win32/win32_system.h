@@ -11,11 +11,14 @@
 
 namespace pelimar {
 
-class Win32System final : public SystemServices {
+// The window's: it only launches compilers. Running one to its end is the console's
+// (Win32ConsoleSystem), so that its code stays out of the window program.
+class Win32System : public SystemServices {
 public:
     std::string TimeStamp() override;
     bool LaunchCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                         std::string& error) override;
+    // Never started: a window program has no standard handles to run a compiler on.
     CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
                             const std::string& folder) override;
     PathStyle Paths() const override { return {"\\:", '\\'}; }
@@ -29,6 +32,13 @@ public:
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;
     std::string AnsiToUtf8(const std::string& text) override;
+};
+
+// pelimar-cli's: the compiler runs on this process's standard handles and is waited for.
+class Win32ConsoleSystem final : public Win32System {
+public:
+    CompilerRun RunCompiler(const std::string& compiler, const std::string& source, const std::string& switches,
+                            const std::string& folder) override;
 };
 
 // `path` made absolute against the current drive and directory (GetFullPathNameA), with

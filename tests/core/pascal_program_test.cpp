@@ -80,6 +80,7 @@ TEST(PascalProgram, KnowsWhereEachLineBeginsAndTheKindOfSource) {
 }
 
 
+#if !defined(PELIMAR_ONE_STRETCH)
 // A large source is read in two stretches at once; split anywhere, the reading is the one of a
 // single stretch. The sources hold what a split can fall into: comments, multi-line strings and
 // regions over lines, a uses clause over lines, an end whose "." stands on a later line, the
@@ -118,6 +119,7 @@ TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
             EXPECT_TRUE(ReadProgramSplitAt(lines, split) == whole) << "split at line " << split << " of:\n" << source;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace pelimar

@@ -115,7 +115,7 @@ TEST(CompilerRun, RunsInTheFolderOnOurStandardHandlesAndSaysHowItEnded) {
         CompilerRun run;
         {
             const OutputToFile output(log);
-            run = Win32System().RunCompiler(c.compiler, source, "/Q", folder.Path() + "\\");
+            run = Win32ConsoleSystem().RunCompiler(c.compiler, source, "/Q", folder.Path() + "\\");
         }
         EXPECT_EQ(run.end, c.end);
         EXPECT_EQ(run.detail, c.detail);

@@ -203,6 +203,22 @@ TEST(WriteFileAtomically, FilesNamedLikeOurTemporaryOnesAreLeftAlone) {
     EXPECT_EQ(folder.Names(), names);
 }
 
+// Each of the 256 names ours may take is tried: with all but two taken, the temporary file and
+// the replaced one's still find theirs.
+TEST(WriteFileAtomically, FindsTheLastFreeNamesBeside) {
+    std::string error;
+    TempFolder folder;
+    Spill(folder / "Sales.dpr", "old");
+    constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned i = 0; i < 256; ++i) {
+        const std::string mark = {'~', kHex[i >> 4], kHex[i & 15u]};
+        if (mark != "~a7" && mark != "~3c") Spill(folder / ("Sales." + mark), mark);
+    }
+    ASSERT_TRUE(Win32System().WriteFileAtomically(folder / "Sales.dpr", "new", error)) << error;
+    EXPECT_EQ(Slurp(folder / "Sales.dpr"), "new");
+    EXPECT_EQ(folder.Names().size(), 255u);
+}
+
 TEST(SameFile, FullNamesCompareWithoutRegardToCase) {
     TempFolder folder("Sales");
     Spill(folder / "Sales.dpr", "program Sales;");
