@@ -27,9 +27,9 @@ sanitizers() {
 build() {
   local dir="$out/$1" objects=() src obj
   local flags=(-std=c++20 -g -O1 -fsanitize="$(sanitizers "$1")" -fno-sanitize-recover=undefined
-               -I"$root/core" -I"$root/tests/support")
+               -I"$root/core/base" -I"$root/core/reading" -I"$root/core/writing" -I"$root/core/run" -I"$root/tests/support")
   mkdir -p "$dir"
-  for src in "$root"/core/*.cpp; do
+  for src in "$root"/core/*/*.cpp; do
     obj="$dir/$(basename "$src" .cpp).o"
     "$cxx" "${flags[@]}" -c "$src" -o "$obj" || return 1
     objects+=("$obj")

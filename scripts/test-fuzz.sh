@@ -20,10 +20,10 @@ fi
 
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/core" -I"$root/tests/support" -DPELIMAR_GOLDEN_DIR="\"$root/tests/golden\"")
+       -I"$root/core/base" -I"$root/core/reading" -I"$root/core/writing" -I"$root/core/run" -I"$root/tests/support" -DPELIMAR_GOLDEN_DIR="\"$root/tests/golden\"")
 build() {
   local objects=() src obj
-  for src in "$root"/core/*.cpp; do
+  for src in "$root"/core/*/*.cpp; do
     obj="$out/$(basename "$src" .cpp).o"
     # The core is built with the fuzzer's instrumentation but not its own -Werror: clang may
     # warn where the project's compiler does not, and that is not this suite's business.
