@@ -56,47 +56,28 @@ constexpr std::array<KnownWord, 25 + kInsertedNames.size()> kKnownWords = [] {
     return words;
 }();
 
-// By length, the known words of that length (indices, -1 after the last): a word found is told
-// apart with few comparisons. Built by the compiler, so that no guarded static is needed.
-constexpr std::size_t kLongestKnown = 20;
-constexpr auto kKnownByLength = [] {
-    std::array<std::array<signed char, 8>, kLongestKnown> table{};
-    for (auto& row : table) row.fill(-1);
-    for (std::size_t i = 0; i < kKnownWords.size(); ++i) {
-        auto& row = table[kKnownWords[i].spelt.size()];
-        std::size_t free = 0;
-        while (row[free] != -1) ++free;
-        row[free] = static_cast<signed char>(i);
-    }
-    return table;
+// The search's words in kKnownWords' order, so that a word's place in a set is its place there.
+constexpr auto kKnownSpellings = [] {
+    std::array<std::string_view, kKnownWords.size()> spellings{};
+    for (std::size_t i = 0; i < kKnownWords.size(); ++i) spellings[i] = kKnownWords[i].spelt;
+    return spellings;
 }();
-
-Classified Known(std::string_view word) {
-    if (word.empty() || word.size() >= kLongestKnown) return {};
-    const char first = AsciiLower(word[0]);
-    for (const signed char i : kKnownByLength[word.size()]) {
-        if (i < 0) break;
-        const KnownWord& known = kKnownWords[static_cast<std::size_t>(i)];
-        if (AsciiLower(known.spelt[0]) == first && SameIgnoringAsciiCase(word, known.spelt))
-            return {known.word, known.section, known.word == Word::Inserted ? known.spelt : std::string_view()};
-    }
-    return {};
-}
-
-// The words a search looks for, in lower case. The names of kInsertedNames only where a
+// The block words, routine keywords and sections; with the names of kInsertedNames only where a
 // declaration section of the program's own level is going: anywhere else a name met on its own
-// declares nothing, and a main block may name Application on every line.
-WordSet SearchedWords(bool insertedNames) {
-    if (!insertedNames)
-        return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
-                "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
-                "resourcestring", "type", "label", "exports"};
-    return {"begin", "end", "try", "asm", "case", "uses", "procedure", "function", "constructor", "destructor", "forward",
-            "external", "record", "object", "class", "interface", "dispinterface", "of", "var", "threadvar", "const",
-            "resourcestring", "type", "label", "exports", "fn", "tsi", "tpi", "fileage", "paramstr", "extractfilepath",
-            "copyfile", "fillchar", "sizeof", "createprocess", "messagebeep", "application", "tstartupinfo",
-            "tprocessinformation", "detached_process"};
+// declares nothing, and a main block may name Application on every line. Built by the compiler,
+// so that no guarded static is needed.
+constexpr WordSet kKeywords(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size() - kInsertedNames.size());
+constexpr WordSet kDeclaring(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size());
+constexpr WordSet kNoWords;
+
+// The known word at `place` of kKnownWords (WordSet::kNone: no known word).
+Classified KnownAt(std::size_t place) {
+    if (place == WordSet::kNone) return {};
+    const KnownWord& known = kKnownWords[place];
+    return {known.word, known.section, known.word == Word::Inserted ? known.spelt : std::string_view()};
 }
+
+Classified Known(std::string_view word) { return KnownAt(kDeclaring.Find(word)); }
 
 // Only these end an unclosed uses clause.
 bool IsBlockWord(std::string_view word) {
@@ -369,7 +350,12 @@ public:
 private:
     enum class Next { Search, Reread, Done };
 
-    void CatchUp(std::size_t line);
+    // Most tokens follow no new directive, and the resource line is found early: checked here,
+    // without a call.
+    void CatchUp(std::size_t line) {
+        if (notesDone_ != program_.directives.size() || !resourcesDone_) ApplyPassed(line);
+    }
+    void ApplyPassed(std::size_t line);
     void LookForResources(std::size_t upTo);
     Next Peek(PascalToken& token, StretchEnd& stretch) {
         if (reader_.Next(token)) return Next::Reread;
@@ -429,7 +415,7 @@ void StretchReading::LookForResources(std::size_t upTo) {
 }
 
 // The directives passed before the token on `line`, and the lines ahead of it.
-void StretchReading::CatchUp(std::size_t line) {
+void StretchReading::ApplyPassed(std::size_t line) {
     const std::vector<DirectiveNote>& notes = program_.directives;
     for (; notesDone_ < notes.size(); ++notesDone_) {
         switch (notes[notesDone_].kind) {
@@ -551,13 +537,15 @@ StretchReading::Next StretchReading::InsertedName(PascalToken& token, StretchEnd
 }
 
 StretchEnd StretchReading::Read(PascalToken token, bool more) {
-    const WordSet keywords = SearchedWords(false);
-    const WordSet declaring = SearchedWords(true);
     StretchEnd stretch;
     UsesClause* const uses = fromStart_ ? &program_.uses : nullptr;
+    // A word the search found is known by its place in the set; a token read otherwise is told
+    // apart here.
+    std::size_t place = WordSet::kNone;
     while (more) {
         CatchUp(token.line);
-        const Classified known = Known(token.text);
+        const Classified known = place != WordSet::kNone ? KnownAt(place) : Known(token.text);
+        place = WordSet::kNone;
         Next next = Next::Search;
         switch (known.word) {
             case Word::None: break;
@@ -617,9 +605,9 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
         if (next == Next::Done) break;
         if (next == Next::Reread) continue;
         const bool sectionGoing = section == Section::Var || section == Section::Const || section == Section::Type;
-        more = reader_.NextWord(blocks.open.empty() && sectionGoing ? declaring : keywords, token);
+        more = reader_.NextWord(blocks.open.empty() && sectionGoing ? kDeclaring : kKeywords, token, place);
     }
-    while (reader_.NextWord(WordSet())) {
+    while (reader_.NextWord(kNoWords)) {
     }
     if (!blocks.finalEnd) CatchUp(end_);
     if (!resourcesDone_) LookForResources(end_);
@@ -656,7 +644,7 @@ void AddInlineNames(ProgramReading& program, const std::vector<InlineName>& name
 bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalToken& token, bool& more) {
     const bool any = reader.Next(token);
     program.kind = KindOf(any ? std::optional(token) : std::nullopt);
-    more = any && token.kind != TokenKind::Word ? reader.NextWord(SearchedWords(false), token) : any;
+    more = any && token.kind != TokenKind::Word ? reader.NextWord(kKeywords, token) : any;
     return any;
 }
 
@@ -696,7 +684,7 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
             PascalTokenReader reader(lines, &program.lineStarts, split, lines.size());
             reader.NoteDirectivesInto(&program.directives);
             PascalToken token;
-            const bool more = reader.NextWord(SearchedWords(false), token);
+            const bool more = reader.NextWord(kKeywords, token);
             StretchReading reading(reader, lines, lines.size(), program, false);
             second = reading.Read(token, more);
             laterBlocks = std::move(reading.blocks);

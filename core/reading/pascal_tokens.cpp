@@ -62,40 +62,6 @@ bool IsSymbol(const PascalToken& token, char symbol) {
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
 
-namespace {
-
-// Up to eight bytes, one a byte, with the bit that tells ASCII letters' cases apart set: the
-// same number for a lower case word and any letter case of it.
-std::uint64_t PackedLower(std::string_view word) {
-    std::uint64_t packed = 0;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]) | 0x20u) << (8 * i);
-    return packed;
-}
-
-}  // namespace
-
-WordSet::WordSet(std::initializer_list<std::string_view> lowerWords) {
-    for (const std::string_view word : lowerWords) {
-        if (word.size() <= 8)
-            packed_.emplace_back(PackedLower(word), word.size());
-        else
-            longer_.push_back(word);
-        const std::uint64_t length = std::uint64_t{1} << std::min<std::size_t>(word.size(), 63);
-        lengths_[static_cast<unsigned char>(word[0])] |= length;
-        lengths_[static_cast<unsigned char>(word[0] - 'a' + 'A')] |= length;
-    }
-    std::sort(packed_.begin(), packed_.end());
-}
-
-bool WordSet::Holds(std::string_view word) const {
-    // A byte other than a letter never packs to a lower case letter.
-    if (word.size() <= 8) {
-        return std::binary_search(packed_.begin(), packed_.end(), std::pair{PackedLower(word), word.size()});
-    }
-    return std::any_of(longer_.begin(), longer_.end(), [&](std::string_view candidate) { return SameIgnoringAsciiCase(word, candidate); });
-}
-
 std::optional<PascalToken> PascalTokenReader::Next() {
     PascalToken token;
     return Next(token) ? std::optional(token) : std::nullopt;
@@ -106,7 +72,10 @@ std::optional<PascalToken> PascalTokenReader::NextWord(const WordSet& words) {
     return NextWord(words, token) ? std::optional(token) : std::nullopt;
 }
 
-bool PascalTokenReader::Next(PascalToken& token) { return Read<false>(nullptr, token); }
+bool PascalTokenReader::Next(PascalToken& token) {
+    std::size_t place = WordSet::kNone;
+    return Read<false>(nullptr, token, place);
+}
 
 std::string_view PascalTokenReader::WordAhead() const {
     if (open_ != Open::None || line_ >= end_) return {};
@@ -119,11 +88,11 @@ std::string_view PascalTokenReader::WordAhead() const {
     return text.substr(start, at - start);
 }
 
-bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token) {
+bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token, std::size_t& place) {
 #if defined(PELIMAR_USE_SSE2)
-    return ReadWordInChunks(words, token);
+    return ReadWordInChunks(words, token, place);
 #else
-    return Read<true>(&words, token);
+    return Read<true>(&words, token, place);
 #endif
 }
 
@@ -280,7 +249,7 @@ PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, s
 // and would force every step of a loop through memory. A comment is skipped where it opens;
 // only one left open at a line's end is carried to the next line.
 template <bool wordsOnly>
-bool PascalTokenReader::Read(const WordSet* words, PascalToken& token) {
+bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size_t& place) {
     std::size_t at = at_;
     for (; line_ < end_; ++line_, at = 0) {
         NoteLineStart();
@@ -298,7 +267,7 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token) {
                        IsWordCharacter(data[at + 2]) && IsWordCharacter(data[at + 3]))
                     at += 4;
                 while (at < size && IsWordCharacter(data[at])) ++at;
-                if (wordsOnly && !words->Contains(text.substr(start, at - start))) continue;
+                if (wordsOnly && (place = words->Find(text.substr(start, at - start))) == WordSet::kNone) continue;
                 at_ = at;
                 token = PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
                 return true;
@@ -393,8 +362,13 @@ public:
     // in a chunk of blanks past it.
     bool Running() const { return running_ != kNone; }
 
-    // The first word of `words` in the chunk at `at` of `data`, as its start and end.
-    std::optional<std::pair<std::size_t, std::size_t>> Find(const ChunkMasks& masks, const char* data, std::size_t at,
+    struct Found {
+        std::size_t start, end;
+        std::size_t place;  // in the set's list
+    };
+
+    // The first word of `words` in the chunk at `at` of `data`.
+    std::optional<Found> Find(const ChunkMasks& masks, const char* data, std::size_t at,
                                                             const WordSet& words) {
         const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
         unsigned starts = masks.word & ~((masks.word << 1) | carry_) & ~masks.digit & ahead;
@@ -412,7 +386,8 @@ public:
                 break;
             }
             const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
-            if (words.Contains(std::string_view(data + start, end - start))) return std::pair{start, end};
+            if (const std::size_t place = words.Find(std::string_view(data + start, end - start)); place != WordSet::kNone)
+                return Found{start, end, place};
         }
         return std::nullopt;
     }
@@ -446,7 +421,7 @@ void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t st
         while (at < text.size() && IsWordCharacter(text[at])) ++at;
 }
 
-bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token) {
+bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token, std::size_t& place) {
     std::size_t at = at_;
     for (; line_ < end_; ++line_, at = 0) {
         NoteLineStart();
@@ -459,8 +434,9 @@ bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token)
         while (!lineDone && (at < size || words.Running())) {
             const ChunkMasks masks = Classify(data, at, size);
             if (const auto word = words.Find(masks, data, at, set)) {
-                at_ = word->second;
-                token = PascalToken{TokenKind::Word, text.substr(word->first, word->second - word->first), line_, depth_};
+                at_ = word->end;
+                place = word->place;
+                token = PascalToken{TokenKind::Word, text.substr(word->start, word->end - word->start), line_, depth_};
                 return true;
             }
             if (masks.special == 0) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -82,31 +83,84 @@ private:
 bool IsWord(const PascalToken& token, std::string_view lowerWord);
 bool IsSymbol(const PascalToken& token, char symbol);
 
-// Words a search looks for, in any letter case. The reader rules most words out by their first
-// letter and length, without measuring or comparing them.
+// Words a search looks for, in any letter case, each known by its place in the list the set was
+// made from. The reader rules most words out by their first letter and length, without measuring
+// or comparing them; a word that passes is compared only with the set's words of its first letter.
 class WordSet {
 public:
-    WordSet() = default;  // matches nothing
-    // Lower case ASCII letters only.
-    WordSet(std::initializer_list<std::string_view> lowerWords);
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kCapacity = 64;
+
+    constexpr WordSet() = default;  // matches nothing
+    // ASCII letters in any case ('_' too, after the first), at most kCapacity words. Built by the
+    // compiler where the list is constant, so that a set needs no guarded static.
+    constexpr WordSet(std::initializer_list<std::string_view> words) : WordSet(words.begin(), words.end()) {}
+    constexpr WordSet(const std::string_view* first, const std::string_view* last);
 
     bool MayStartWith(char c) const { return lengths_[static_cast<unsigned char>(c)] != 0; }
-    bool Contains(std::string_view word) const {
-        return !word.empty() && (LengthsAfter(word[0]) >> std::min<std::size_t>(word.size(), 63) & 1) != 0 && Holds(word);
+    bool Contains(std::string_view word) const { return Find(word) != kNone; }
+    // The word's place in the list, or kNone.
+    constexpr std::size_t Find(std::string_view word) const {
+        if (word.empty() || (lengths_[static_cast<unsigned char>(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
+            return kNone;
+        return FindByLetter(word);
     }
 
 private:
-    bool Holds(std::string_view word) const;
+    struct Entry {
+        std::uint64_t head = 0;  // its first eight letters, packed as Packed packs them
+        std::string_view word;
+        std::uint8_t place = 0;  // in the list the set was made from
+    };
 
-    std::uint64_t LengthsAfter(char c) const { return lengths_[static_cast<unsigned char>(c)]; }
+    // Up to eight bytes, one a byte, with the bit that tells ASCII letters' cases apart set: the
+    // same number for a word in any letter case. A byte other than a letter
+    // never packs to a lower case letter, and '_' packs to what no other word byte packs to.
+    static constexpr std::uint64_t Packed(std::string_view word) {
+        std::uint64_t packed = 0;
+        for (std::size_t i = 0; i < word.size() && i < 8; ++i)
+            packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]) | 0x20u) << (8 * i);
+        return packed;
+    }
+    // A letter's lower and upper case share their five low bits.
+    static constexpr std::size_t Letter(char c) { return static_cast<unsigned char>(c) & 31u; }
+
+    constexpr std::size_t FindByLetter(std::string_view word) const {
+        const std::uint64_t head = Packed(word);
+        const std::size_t letter = Letter(word[0]);
+        for (std::size_t i = byLetter_[letter]; i < byLetter_[letter + 1]; ++i) {
+            const Entry& entry = entries_[i];
+            if (entry.word.size() != word.size() || entry.head != head) continue;
+            for (std::size_t at = 8; at < word.size(); ++at)
+                if ((static_cast<unsigned char>(word[at]) | 0x20u) != (static_cast<unsigned char>(entry.word[at]) | 0x20u)) return kNone;
+            return entry.place;
+        }
+        return kNone;
+    }
 
     // By either case of a first letter: bit n set when a word of n letters starts with it (bit
     // 63 for 63 or more).
     std::array<std::uint64_t, 256> lengths_{};
-    // Words of up to eight letters, each as one number, as Contains packs a candidate; in order.
-    std::vector<std::pair<std::uint64_t, std::size_t>> packed_;
-    std::vector<std::string_view> longer_;
+    // The words by first letter: those of letter l are entries_[byLetter_[l]] up to byLetter_[l + 1].
+    std::array<std::uint8_t, 33> byLetter_{};
+    std::array<Entry, kCapacity> entries_{};
 };
+
+constexpr WordSet::WordSet(const std::string_view* first, const std::string_view* last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count > kCapacity) throw std::length_error("a word set holds at most 64 words");
+    // Counted by letter, then placed: entries_ in order of first letter, each letter's in list order.
+    for (const std::string_view* word = first; word != last; ++word) ++byLetter_[Letter((*word)[0]) + 1];
+    for (std::size_t l = 1; l < byLetter_.size(); ++l) byLetter_[l] = static_cast<std::uint8_t>(byLetter_[l] + byLetter_[l - 1]);
+    std::array<std::uint8_t, 33> next = byLetter_;
+    for (const std::string_view* word = first; word != last; ++word) {
+        const std::size_t place = static_cast<std::size_t>(word - first);
+        entries_[next[Letter((*word)[0])]++] = {Packed(*word), *word, static_cast<std::uint8_t>(place)};
+        const std::uint64_t length = std::uint64_t{1} << std::min<std::size_t>(word->size(), 63);
+        lengths_[static_cast<unsigned char>((*word)[0]) | 0x20u] |= length;
+        lengths_[static_cast<unsigned char>((*word)[0]) & ~0x20u] |= length;
+    }
+}
 
 class PascalTokenReader {
 public:
@@ -131,7 +185,13 @@ public:
     // The same, into `token`: false at the end. A loop over a large source reads faster this
     // way, with no token copied on each step.
     bool Next(PascalToken& token);
-    bool NextWord(const WordSet& words, PascalToken& token);
+    bool NextWord(const WordSet& words, PascalToken& token) {
+        std::size_t place = WordSet::kNone;
+        return NextWord(words, token, place);
+    }
+    // The same, with the word's place in the list the set was made from: the caller need not
+    // tell the word apart again.
+    bool NextWord(const WordSet& words, PascalToken& token, std::size_t& place);
     // Whether the byte right at the reader's position is `symbol`, outside any comment or string:
     // the next token is then that symbol, found without reading it.
     bool At(char symbol) const {
@@ -148,9 +208,9 @@ private:
     enum class Passed { Nothing, Over, LineDone };
 
     template <bool wordsOnly>
-    bool Read(const WordSet* words, PascalToken& token);
+    bool Read(const WordSet* words, PascalToken& token, std::size_t& place);
     // NextWord sixteen bytes at a time, where the processor can classify them at once.
-    bool ReadWordInChunks(const WordSet& words, PascalToken& token);
+    bool ReadWordInChunks(const WordSet& words, PascalToken& token, std::size_t& place);
     void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
     void NoteLineStart() {

@@ -231,13 +231,23 @@ bool RemoveEarlierInsertion(std::vector<std::string_view>& lines) {
     return true;
 }
 
-std::string InsertedLinesWithoutHeader(const std::vector<std::string_view>& lines) {
-    if (AnyLineHolding(lines, kHeaderMark, [](auto line) { return IsHeaderLine(*line); })) return {};
+namespace {
+
+// InsertedLinesWithoutHeader where no line is a header: known already after a removal found none,
+// and a large source is not searched for it twice.
+std::string RunsOwnLineReason(const std::vector<std::string_view>& lines) {
     std::vector<std::string_view>::const_iterator ours;
     if (!AnyLineHolding(lines, kLineMarker, [&](auto line) { return IsRunsOwnLine(*(ours = line)); })) return {};
     return "line " + std::to_string(ours - lines.begin() + 1) +
            " was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: "
            "delete every line that begins with {*}, then run again";
+}
+
+}  // namespace
+
+std::string InsertedLinesWithoutHeader(const std::vector<std::string_view>& lines) {
+    if (AnyLineHolding(lines, kHeaderMark, [](auto line) { return IsHeaderLine(*line); })) return {};
+    return RunsOwnLineReason(lines);
 }
 
 std::optional<std::vector<std::string_view>> WithoutInsertion(std::string_view source) {
@@ -466,7 +476,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     if (entries.empty()) return out.Refuse("the file is empty");
 
     if (!RemoveEarlierInsertion(entries)) {
-        if (std::string why = InsertedLinesWithoutHeader(entries); !why.empty()) {
+        if (std::string why = RunsOwnLineReason(entries); !why.empty()) {
             out.insertedWithoutHeader = true;
             return out.Refuse(std::move(why));
         }
