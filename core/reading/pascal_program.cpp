@@ -207,6 +207,7 @@ struct Blocks {
     // For a stretch read on its own: its ends that found no block open in it, which close those
     // the lines ahead of it left open, and whether the last end was one of them.
     std::size_t endsIntoAhead = 0;
+    std::size_t mostEndsIntoAhead = 0;  // how deep into them it ever closed, branches included
     bool closedAhead = false;
     std::vector<Region> regions;
 
@@ -217,7 +218,7 @@ struct Blocks {
     OpenAt Close() {
         OpenAt closing{0, 0, Opened::Ahead};
         if (open.empty()) {
-            ++endsIntoAhead;
+            mostEndsIntoAhead = std::max(mostEndsIntoAhead, ++endsIntoAhead);
         } else {
             closing = open.back();
             open.pop_back();
@@ -730,8 +731,10 @@ std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_v
         return std::nullopt;
     // What the second stretch read counts only when the program goes on into it.
     const bool goesOn = !blocks.finalEnd;
-    // A section going at the split may go on into the second stretch, which searched no names there.
-    if (goesOn && ((blocks.open.empty() && reading.section != Section::None) || (laterTakesNothingOpen && !blocks.open.empty()) ||
+    // A section going at the split goes on into the second stretch, which searched no names there,
+    // once the second has closed every block open at the split.
+    if (goesOn && ((reading.section != Section::None && laterBlocks.mostEndsIntoAhead >= blocks.open.size()) ||
+                   (laterTakesNothingOpen && !blocks.open.empty()) ||
                    (laterTakesNoDeclarationOpen && declarationOpen())))
         return std::nullopt;
     if (goesOn) {

@@ -111,6 +111,11 @@ TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
         "program P;\nuses\n  Forms;\n{$R *.RES}\nbegin\nend.\nvar\n  Fn: Integer;\nprocedure SizeOf;\nbegin\n  var TSI := 1;\nend;\nbegin\nend.\n",
         "program P;\nuses\n  Forms;\n{$R *.RES}\n\nprocedure A;\nbegin\nend;\nprocedure B;\nbegin\nend;\nprocedure\n"
         "  SizeOf;\nbegin\nend;\nbegin\n  Application.Run;\n  Application.Run;\nend.\n",
+        // The section goes on past the ends of the declarations open at the split.
+        "program P;\nuses\n  Forms;\n{$R *.RES}\n\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
+        "  TPI = Integer;\n  TC = class\n    X: record\n      Y: Integer;\n    end;\n  end;\n  Fn = Integer;\nbegin\nend.\n",
+        "program P;\nuses\n  Forms;\n{$R *.RES}\n\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
+        "  TPI = Integer;\nend.\n",
     };
     for (const std::string_view source : sources) {
         const std::vector<std::string_view> lines = SplitLines(source);
