@@ -190,6 +190,13 @@ struct Region {
     std::ptrdiff_t low = 0;        // the lowest level the current branch closed down to
     std::vector<OpenAt> closed;    // what the current branch closed below `base`, innermost first
     std::vector<Branch> branches;  // those read before the current one
+    // Where each region around it stood when it opened (its low and how much it had closed),
+    // outermost first: a branch taken back is taken back from those too.
+    struct Around {
+        std::ptrdiff_t low = 0;
+        std::size_t closed = 0;
+    };
+    std::vector<Around> around;
 };
 
 }  // namespace
@@ -247,7 +254,11 @@ struct Blocks {
         return false;
     }
 
-    void OpenRegion() { regions.push_back({Level(), Level(), {}, {}}); }
+    void OpenRegion() {
+        Region region{Level(), Level(), {}, {}, {}};
+        for (const Region& outer : regions) region.around.push_back({outer.low, outer.closed.size()});
+        regions.push_back(std::move(region));
+    }
 
     void NextBranch() {
         if (regions.empty()) return;
@@ -308,6 +319,10 @@ private:
         }
         region.closed.clear();
         region.low = region.base;
+        for (std::size_t i = 0; i < region.around.size(); ++i) {
+            regions[i].low = region.around[i].low;
+            regions[i].closed.resize(region.around[i].closed);
+        }
     }
 };
 
