@@ -68,7 +68,8 @@ constexpr auto kKnownSpellings = [] {
 // so that no guarded static is needed.
 constexpr WordSet kKeywords(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size() - kInsertedNames.size());
 constexpr WordSet kDeclaring(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size());
-constexpr WordSet kNoWords;
+// All zero, so not kept in the program file.
+constinit WordSet kNoWords;
 
 // The known word at `place` of kKnownWords (WordSet::kNone: no known word).
 Classified KnownAt(std::size_t place) {

@@ -89,7 +89,7 @@ bool IsSymbol(const PascalToken& token, char symbol);
 class WordSet {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kCapacity = 64;
+    static constexpr std::size_t kCapacity = 48;
 
     constexpr WordSet() = default;  // matches nothing
     // ASCII letters in any case ('_' too, after the first), at most kCapacity words. Built by the
@@ -97,11 +97,11 @@ public:
     constexpr WordSet(std::initializer_list<std::string_view> words) : WordSet(words.begin(), words.end()) {}
     constexpr WordSet(const std::string_view* first, const std::string_view* last);
 
-    bool MayStartWith(char c) const { return lengths_[static_cast<unsigned char>(c)] != 0; }
+    bool MayStartWith(char c) const { return lengths_[Letter(c)] != 0; }
     bool Contains(std::string_view word) const { return Find(word) != kNone; }
     // The word's place in the list, or kNone.
     constexpr std::size_t Find(std::string_view word) const {
-        if (word.empty() || (lengths_[static_cast<unsigned char>(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
+        if (word.empty() || (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
             return kNone;
         return FindByLetter(word);
     }
@@ -109,7 +109,8 @@ public:
 private:
     struct Entry {
         std::uint64_t head = 0;  // its first eight letters, packed as Packed packs them
-        std::string_view word;
+        const char* text = nullptr;
+        std::uint8_t size = 0;
         std::uint8_t place = 0;  // in the list the set was made from
     };
 
@@ -130,17 +131,19 @@ private:
         const std::size_t letter = Letter(word[0]);
         for (std::size_t i = byLetter_[letter]; i < byLetter_[letter + 1]; ++i) {
             const Entry& entry = entries_[i];
-            if (entry.word.size() != word.size() || entry.head != head) continue;
+            if (entry.size != word.size() || entry.head != head) continue;
             for (std::size_t at = 8; at < word.size(); ++at)
-                if ((static_cast<unsigned char>(word[at]) | 0x20u) != (static_cast<unsigned char>(entry.word[at]) | 0x20u)) return kNone;
+                if ((static_cast<unsigned char>(word[at]) | 0x20u) != (static_cast<unsigned char>(entry.text[at]) | 0x20u)) return kNone;
             return entry.place;
         }
         return kNone;
     }
 
-    // By either case of a first letter: bit n set when a word of n letters starts with it (bit
-    // 63 for 63 or more).
-    std::array<std::uint64_t, 256> lengths_{};
+    // By first letter, in either case: bit n set when a word of n letters starts with it (bit 63
+    // for 63 or more). A byte that shares its five low bits with a letter shares its entry, and
+    // is then ruled out by the comparison; a small table keeps each set, which the program file
+    // holds, small.
+    std::array<std::uint64_t, 32> lengths_{};
     // The words by first letter: those of letter l are entries_[byLetter_[l]] up to byLetter_[l + 1].
     std::array<std::uint8_t, 33> byLetter_{};
     std::array<Entry, kCapacity> entries_{};
@@ -148,17 +151,20 @@ private:
 
 constexpr WordSet::WordSet(const std::string_view* first, const std::string_view* last) {
     const auto count = static_cast<std::size_t>(last - first);
-    if (count > kCapacity) throw std::length_error("a word set holds at most 64 words");
+    if (count > kCapacity) throw std::length_error("a word set holds at most kCapacity words");
     // Counted by letter, then placed: entries_ in order of first letter, each letter's in list order.
-    for (const std::string_view* word = first; word != last; ++word) ++byLetter_[Letter((*word)[0]) + 1];
+    for (const std::string_view* word = first; word != last; ++word) {
+        if (word->empty() || word->size() > 255) throw std::length_error("a word set's words have 1 to 255 letters");
+        ++byLetter_[Letter((*word)[0]) + 1];
+    }
     for (std::size_t l = 1; l < byLetter_.size(); ++l) byLetter_[l] = static_cast<std::uint8_t>(byLetter_[l] + byLetter_[l - 1]);
     std::array<std::uint8_t, 33> next = byLetter_;
     for (const std::string_view* word = first; word != last; ++word) {
         const std::size_t place = static_cast<std::size_t>(word - first);
-        entries_[next[Letter((*word)[0])]++] = {Packed(*word), *word, static_cast<std::uint8_t>(place)};
+        entries_[next[Letter((*word)[0])]++] = {Packed(*word), word->data(), static_cast<std::uint8_t>(word->size()),
+                                                static_cast<std::uint8_t>(place)};
         const std::uint64_t length = std::uint64_t{1} << std::min<std::size_t>(word->size(), 63);
-        lengths_[static_cast<unsigned char>((*word)[0]) | 0x20u] |= length;
-        lengths_[static_cast<unsigned char>((*word)[0]) & ~0x20u] |= length;
+        lengths_[Letter((*word)[0])] |= length;
     }
 }
 
