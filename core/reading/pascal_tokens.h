@@ -98,7 +98,6 @@ public:
     constexpr WordSet(const std::string_view* first, const std::string_view* last);
 
     bool MayStartWith(char c) const { return lengths_[Letter(c)] != 0; }
-    bool Contains(std::string_view word) const { return Find(word) != kNone; }
     // The word's place in the list, or kNone.
     constexpr std::size_t Find(std::string_view word) const {
         if (word.empty() || (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
