@@ -90,7 +90,7 @@ std::string_view PascalTokenReader::WordAhead() const {
 
 bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token, std::size_t& place) {
 #if defined(PELIMAR_USE_SSE2)
-    return ReadWordInChunks(words, token, place);
+    return ReadWordInWindows(words, token, place);
 #else
     return Read<true>(&words, token, place);
 #endif
@@ -304,107 +304,73 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
 
 namespace {
 
-// Bit i of each mask stands for byte i of a sixteen-byte chunk.
-struct ChunkMasks {
-    unsigned word;     // the byte continues a word
-    unsigned digit;    // 0 to 9: a run of word bytes that starts with one is a number
-    unsigned special;  // the byte may open a comment, a string, a number or an escaped identifier
+// One class of byte, as masks of one bit a byte, before the classes that look at the byte
+// behind are formed.
+struct ByteMasks {
+    std::uint64_t word = 0, digit = 0, opens = 0, parens = 0, stars = 0, slashes = 0, prefixes = 0;
 };
 
 unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
 __m128i Bytes(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
 
-// The sixteen bytes from `at`; those past the end of the line count as blanks. Only bytes of
-// the line are read: near its end, the chunk that ends with the line, shifted.
-ChunkMasks Classify(const char* data, std::size_t at, std::size_t size) {
-    __m128i v;
-    unsigned shift = 0;
-    if (size - at >= 16) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    } else if (size >= 16) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
-        shift = static_cast<unsigned>(at - (size - 16));
-    } else {
-        char padded[16];
-        std::memset(padded, ' ', sizeof padded);
-        std::memcpy(padded, data + at, size - at);
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
-    }
+// Classifies sixteen bytes into `masks`: the bits from `drop` on, placed from bit `place` on.
+[[gnu::always_inline]] inline void AddChunk(ByteMasks& masks, __m128i v, unsigned drop, std::size_t place) {
     // A range test as one signed comparison: shifted so that the range starts at -128.
     const auto inRange = [](__m128i x, int first, int count) {
         return _mm_cmplt_epi8(_mm_add_epi8(x, Bytes(0x80 - first)), Bytes(-128 + count));
     };
+    const auto put = [drop, place](unsigned mask) { return static_cast<std::uint64_t>(mask >> drop) << place; };
+    const auto is = [&v](char c) { return Mask(_mm_cmpeq_epi8(v, Bytes(c))); };
     const __m128i letter = inRange(_mm_or_si128(v, Bytes(0x20)), 'a', 26);
     const __m128i digit = inRange(v, '0', 10);
     const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, Bytes('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    const auto is = [&v](char c) { return Mask(_mm_cmpeq_epi8(v, Bytes(c))); };
-    const unsigned words = Mask(word);
-    // `(`, `/` and the number prefixes open something only with the right byte behind them; the
-    // last byte's follower is unknown here, so it counts as special. # $ % & ' ( are one range.
-    const unsigned last = 0x8000u;
     const unsigned quotes = is('\'');
     const unsigned parens = is('(');
-    const unsigned prefixes = Mask(inRange(v, '#', 6)) & ~(quotes | parens);
-    const unsigned slashes = is('/');
-    const unsigned special = is('{') | quotes | (parens & ((is('*') >> 1) | last)) | (slashes & ((slashes >> 1) | last)) |
-                             (prefixes & ((words >> 1) | last));
-    return {words >> shift, Mask(digit) >> shift, special >> shift};
+    masks.word |= put(Mask(word));
+    masks.digit |= put(Mask(digit));
+    masks.opens |= put(is('{') | quotes);
+    masks.parens |= put(parens);
+    masks.stars |= put(is('*'));
+    masks.slashes |= put(is('/'));
+    // # $ % & ' ( are one range.
+    masks.prefixes |= put(Mask(inRange(v, '#', 6)) & ~(quotes | parens));
 }
 
-// The mask stage: the words that start in a chunk ahead of its first special byte, found from
-// its masks. A word that runs on past the chunk is measured in the next one.
-class ChunkWords {
-public:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-    // Whether a word runs into the next chunk: a word running into the line's end is measured
-    // in a chunk of blanks past it.
-    bool Running() const { return running_ != kNone; }
-
-    struct Found {
-        std::size_t start, end;
-        std::size_t place;  // in the set's list
-    };
-
-    // The first word of `words` in the chunk at `at` of `data`.
-    std::optional<Found> Find(const ChunkMasks& masks, const char* data, std::size_t at,
-                                                            const WordSet& words) {
-        const unsigned ahead = masks.special != 0 ? (masks.special & (0u - masks.special)) - 1 : 0xFFFFu;
-        unsigned starts = masks.word & ~((masks.word << 1) | carry_) & ~masks.digit & ahead;
-        if (running_ != kNone) starts |= 1;  // the running word, measured like one starting here
-        while (starts != 0) {
-            const auto first = static_cast<unsigned>(std::countr_zero(starts));
-            starts &= starts - 1;
-            const bool continuing = first == 0 && running_ != kNone;
-            const std::size_t start = continuing ? running_ : at + first;
-            running_ = kNone;
-            if (!continuing && !words.MayStartWith(data[start])) continue;
-            const unsigned after = ~masks.word & (0xFFFFu << first) & 0xFFFFu;
-            if (after == 0) {  // runs on past the chunk (a chunk past the line's end never does)
-                running_ = start;
-                break;
-            }
-            const std::size_t end = at + static_cast<unsigned>(std::countr_zero(after));
-            if (const std::size_t place = words.Find(std::string_view(data + start, end - start)); place != WordSet::kNone)
-                return Found{start, end, place};
+// The 64 bytes from `at`; those past the end of the line count as blanks. Only bytes of the line
+// are read: near its end, the sixteen that end with the line, shifted.
+[[gnu::always_inline]] inline void ClassifyWindow(const char* data, std::size_t at, std::size_t size, std::uint64_t& word, std::uint64_t& digit,
+                                                  std::uint64_t& special) {
+    ByteMasks masks;
+    const std::size_t count = at < size ? std::min<std::size_t>(size - at, 64) : 0;
+    if (size >= 16) {
+        for (std::size_t place = 0; place < count; place += 16) {
+            if (place + 16 <= count) AddChunk(masks, Load(data + at + place), 0, place);
+            else AddChunk(masks, Load(data + size - 16), static_cast<unsigned>(place + 16 - count), place);
         }
-        return std::nullopt;
+    } else if (count > 0) {
+        char padded[16];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, data + at, count);
+        AddChunk(masks, Load(padded), 0, 0);
     }
-
-    // The next chunk follows this one directly (true) or starts behind a special byte's token.
-    void Advance(const ChunkMasks& masks, bool adjacent) { carry_ = adjacent ? masks.word >> 15 : 0; }
-
-private:
-    unsigned carry_ = 0;           // 1: the byte ahead of the chunk continues a word or number
-    std::size_t running_ = kNone;  // where a word that runs into this chunk started
-};
+    // `(`, `/` and the number prefixes open something only with the right byte behind them; the
+    // last byte's follower is unknown where the line goes on past the window, so it counts as
+    // special there.
+    const std::uint64_t last = at + 64 < size ? std::uint64_t{1} << 63 : 0;
+    word = masks.word;
+    digit = masks.digit;
+    special = masks.opens | (masks.parens & ((masks.stars >> 1) | last)) | (masks.slashes & ((masks.slashes >> 1) | last)) |
+              (masks.prefixes & ((masks.word >> 1) | last));
+}
 
 }  // namespace
 
 // The special-byte stage: the byte at `start` is read as Read reads it, and `at` moves behind
 // what it opened, where a token may start. An escaped identifier is never a word of a set.
-void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone) {
+void PascalTokenReader::PassSpecialInWindow(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone) {
     const char c = text[start];
     at = start + 1;
     const Passed comment = PassComment(text, c, at);
@@ -421,8 +387,16 @@ void PascalTokenReader::PassSpecialInChunk(std::string_view text, std::size_t st
         while (at < text.size() && IsWordCharacter(text[at])) ++at;
 }
 
-bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token, std::size_t& place) {
+// The mask stage finds the words that start in the window ahead of its first special byte; the
+// special-byte stage passes that byte's token, and the search goes on behind it. A word that
+// runs on past the window is measured in the next one.
+bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token, std::size_t& place) {
     std::size_t at = at_;
+    // The window in locals, written back when the search stops: the calls made on the way could
+    // change members, which would otherwise be read again after each.
+    std::size_t windowLine = windowLine_;
+    std::size_t windowAt = windowAt_;
+    WindowMasks window = window_;
     for (; line_ < end_; ++line_, at = 0) {
         NoteLineStart();
         const std::string_view text = lines_[line_];
@@ -430,27 +404,64 @@ bool PascalTokenReader::ReadWordInChunks(const WordSet& set, PascalToken& token,
         const std::size_t size = text.size();
         if (open_ != Open::None && !LeaveOpen(text, at)) continue;
         bool lineDone = false;
-        ChunkWords words;
-        while (!lineDone && (at < size || words.Running())) {
-            const ChunkMasks masks = Classify(data, at, size);
-            if (const auto word = words.Find(masks, data, at, set)) {
-                at_ = word->end;
-                place = word->place;
-                token = PascalToken{TokenKind::Word, text.substr(word->start, word->end - word->start), line_, depth_};
-                return true;
+        std::size_t running = kNoWindow;  // where a word that runs into the window started
+        std::uint64_t carry = 0;          // 1: a word runs on from the window ahead
+        while (!lineDone && (at < size || running != kNoWindow)) {
+            if (windowLine != line_ || at < windowAt || at - windowAt >= 64) {
+                ClassifyWindow(data, at, size, window.word, window.digit, window.special);
+                windowLine = line_;
+                windowAt = at;
             }
-            if (masks.special == 0) {
-                words.Advance(masks, true);
-                at += 16;
+            const std::uint64_t notWord = ~window.word;
+            const std::uint64_t live = ~std::uint64_t{0} << (at - windowAt);
+            const std::uint64_t special = window.special & live;
+            const std::uint64_t ahead = special != 0 ? (special & (0 - special)) - 1 : ~std::uint64_t{0};
+            // The reader never stops inside a word: one may start right at `at`, unless the word
+            // ahead runs on into this window.
+            const std::uint64_t fresh = carry != 0 ? 0 : live & (0 - live);
+            std::uint64_t candidates = window.word & ~((window.word << 1 | carry) & ~fresh) & ~window.digit & live & ahead;
+            // The word of the set from `start` up to `end`, if it is one: the search stops there.
+            const auto take = [&](std::size_t start, std::size_t end) {
+                const std::size_t found = set.Find(std::string_view(data + start, end - start));
+                if (found == WordSet::kNone) return false;
+                at_ = end;
+                place = found;
+                token = PascalToken{TokenKind::Word, text.substr(start, end - start), line_, depth_};
+                windowLine_ = windowLine;
+                windowAt_ = windowAt;
+                window_ = window;
+                return true;
+            };
+            // A word that ran into this window ends in it, or runs on through all of it.
+            if (running != kNoWindow && notWord != 0) {
+                if (take(running, windowAt + static_cast<unsigned>(std::countr_zero(notWord)))) return true;
+                running = kNoWindow;
+            }
+            while (candidates != 0) {
+                const auto first = static_cast<unsigned>(std::countr_zero(candidates));
+                candidates &= candidates - 1;
+                const std::uint64_t after = notWord & (~std::uint64_t{0} << first);
+                if (after == 0) {  // runs on past the window
+                    if (set.MayStartWith(data[windowAt + first])) running = windowAt + first;
+                    break;
+                }
+                const auto last = static_cast<unsigned>(std::countr_zero(after));
+                if (set.MayHold(data[windowAt + first], last - first) && take(windowAt + first, windowAt + last)) return true;
+            }
+            if (special == 0) {
+                carry = window.word >> 63;
+                at = windowAt + 64;
                 continue;
             }
-            words.Advance(masks, false);
-            const std::size_t start = at + static_cast<unsigned>(std::countr_zero(masks.special));
-            PassSpecialInChunk(text, start, at, lineDone);
+            carry = 0;
+            PassSpecialInWindow(text, windowAt + static_cast<unsigned>(std::countr_zero(special)), at, lineDone);
         }
     }
     NoteLineStart();
     at_ = 0;
+    windowLine_ = windowLine;
+    windowAt_ = windowAt;
+    window_ = window;
     return false;
 }
 

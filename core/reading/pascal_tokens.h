@@ -98,6 +98,8 @@ public:
     constexpr WordSet(const std::string_view* first, const std::string_view* last);
 
     bool MayStartWith(char c) const { return lengths_[Letter(c)] != 0; }
+    // False when no word of `size` letters that starts with `first` is in the set.
+    bool MayHold(char first, std::size_t size) const { return (lengths_[Letter(first)] >> std::min<std::size_t>(size, 63) & 1) != 0; }
     // The word's place in the list, or kNone.
     constexpr std::size_t Find(std::string_view word) const {
         if (word.empty() || (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
@@ -214,9 +216,9 @@ private:
 
     template <bool wordsOnly>
     bool Read(const WordSet* words, PascalToken& token, std::size_t& place);
-    // NextWord sixteen bytes at a time, where the processor can classify them at once.
-    bool ReadWordInChunks(const WordSet& words, PascalToken& token, std::size_t& place);
-    void PassSpecialInChunk(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
+    // NextWord a window of 64 bytes at a time, classified sixteen at once by the processor.
+    bool ReadWordInWindows(const WordSet& words, PascalToken& token, std::size_t& place);
+    void PassSpecialInWindow(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone);
 
     void NoteLineStart() {
         if (starts_ == nullptr || line_ < noted_) return;
@@ -248,6 +250,19 @@ private:
     Open open_ = Open::None;
     std::size_t stringRun_ = 0;  // the apostrophes that opened a multi-line string
     std::uint32_t depth_ = 0;
+
+    // The window the word search classified last: bit i of a mask stands for byte windowAt_ + i
+    // of line windowLine_. A byte's class depends on the line alone, so a search that goes on
+    // in the same window (the next word of a line, or the rest behind a string) reuses it.
+    struct WindowMasks {
+        std::uint64_t word = 0;     // the byte continues a word
+        std::uint64_t digit = 0;    // 0 to 9: a run of word bytes that starts with one is a number
+        std::uint64_t special = 0;  // may open a comment, a string, a number or an escaped identifier
+    };
+    static constexpr std::size_t kNoWindow = static_cast<std::size_t>(-1);
+    std::size_t windowLine_ = kNoWindow;
+    std::size_t windowAt_ = 0;
+    WindowMasks window_;
 };
 
 }  // namespace pelimar

@@ -147,9 +147,10 @@ TEST(PascalTokens, NextWordPassesOverEverythingElse) {
     EXPECT_EQ(words, (std::vector<std::string_view>{"ABC", "def", "efgh"}));
 }
 
-// NextWord, with Next called after each word as the search for the main block does, reads the
-// same tokens as Next alone. Every source is also tried behind prefixes of each length up to 40
-// bytes, so that each part of it falls on every position of the blocks NextWord reads at once.
+// NextWord, with Next called after every other word as the search for the main block does,
+// reads the same tokens as Next alone. Every source is also tried behind prefixes of each length
+// up to 70 bytes, so that each part of it falls on every position of the windows NextWord reads
+// at once, and of the sixteen-byte parts they are classified in.
 TEST(PascalTokens, NextWordReadsWhatNextReads) {
     const std::string_view sources[] = {
         "begin end. case try asm",
@@ -168,14 +169,16 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
         "quizEnd Zend zEND @end `end [end {end} ]end",
         "x := '''\r\n end '''\r\n begin\r\n   ''' case; {$IFDEF X} end {$ENDIF} (*$IF A*) try",
         "'''''\r\n'''\r\nend\r\n'''''end asm",
+        // Words and tokens longer than a window.
+        "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr end abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrs try $abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr case 'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr' asm (*abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr*) begin abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr",
     };
     const std::string_view prefixes[] = {" ", "x", "_", "1", ".", "'", "$"};
-    // The block words, and one long enough to run over two blocks.
-    static constexpr std::string_view kSet[] = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop"};
-    const WordSet set = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop"};
+    // The block words, one long enough to run over two sixteen-byte parts and one longer than a window.
+    static constexpr std::string_view kSet[] = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr"};
+    const WordSet set = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr"};
     for (const std::string_view body : sources) {
         for (const std::string_view fill : prefixes) {
-            for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t length = 0; length <= 70; ++length) {
                 std::string source;
                 for (std::size_t i = 0; i < length; ++i) source += fill;
                 // A prefix that opens a string or a number is closed first.
@@ -196,11 +199,15 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
                 const auto inSet = [](const PascalToken& token) {
                     return std::any_of(std::begin(kSet), std::end(kSet), [&](std::string_view w) { return IsWord(token, w); });
                 };
-                for (;;) {
+                for (bool thenNext = false;; thenNext = !thenNext) {
                     while (at < all.size() && !inSet(all[at])) ++at;
                     const auto word = words.NextWord(set);
                     ASSERT_TRUE(same(word, at < all.size() ? &all[at] : nullptr)) << source;
                     if (!word) break;
+                    if (!thenNext) {
+                        ++at;
+                        continue;
+                    }
                     const auto next = words.Next();
                     ASSERT_TRUE(same(next, at + 1 < all.size() ? &all[at + 1] : nullptr)) << source;
                     if (!next) break;
