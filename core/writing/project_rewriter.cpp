@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 
 #include "simd.h"
 #if defined(PELIMAR_USE_SSE2)
@@ -139,10 +140,21 @@ std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& 
     };
     std::size_t at = 0;
 #if defined(PELIMAR_USE_SSE2)
-    // Sixteen bytes at a time: one pass finds every CR and LF.
+    // Sixteen bytes at a time, four together: one pass finds every CR and LF.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     __m128i nuls = _mm_setzero_si128();
+    for (; size - at >= 64; at += 64) {
+        std::uint64_t ends = 0;
+        for (unsigned part = 0; part < 64; part += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + part));
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
+            ends |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)))))
+                    << part;
+        }
+        for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
+    }
     for (; size - at >= 16; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
@@ -196,13 +208,24 @@ std::vector<std::string_view>::const_iterator LineHolding(const std::vector<std:
     return std::upper_bound(lines.begin(), lines.end(), place, [](const char* p, std::string_view l) { return p < l.data(); }) - 1;
 }
 
+// Where `mark` (two bytes or more) first stands in `text` from `from` on. Searched for from its
+// second byte on: the marks open with `(` or `{`, which most lines of code hold, and go on with
+// `*`, which few do.
+std::size_t FindMark(std::string_view text, std::string_view mark, std::size_t from) {
+    for (;;) {
+        const std::size_t at = text.find(mark.substr(1), from + 1);
+        if (at == std::string_view::npos || text[at - 1] == mark[0]) return at == std::string_view::npos ? at : at - 1;
+        from = at;
+    }
+}
+
 // The lines holding `mark`, first to last, until `stop` says true of one.
 template <typename Stop>
 bool AnyLineHolding(const std::vector<std::string_view>& lines, std::string_view mark, Stop stop) {
     if (lines.empty()) return false;
     const std::string_view text = TextOf(lines);
     for (std::size_t from = 0;;) {
-        const std::size_t at = text.find(mark, from);
+        const std::size_t at = FindMark(text, mark, from);
         if (at == std::string_view::npos) return false;
         const auto line = LineHolding(lines, text.data() + at);
         // A match that runs over a line end is none; look on from the next line.
