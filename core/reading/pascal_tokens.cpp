@@ -304,66 +304,54 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
 
 namespace {
 
-// One class of byte, as masks of one bit a byte, before the classes that look at the byte
-// behind are formed.
-struct ByteMasks {
-    std::uint64_t word = 0, digit = 0, opens = 0, parens = 0, stars = 0, slashes = 0, prefixes = 0;
-};
-
 unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
 __m128i Bytes(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
+__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// Classifies sixteen bytes into `masks`: the bits from `drop` on, placed from bit `place` on.
-[[gnu::always_inline]] inline void AddChunk(ByteMasks& masks, __m128i v, unsigned drop, std::size_t place) {
+// Classifies the sixteen bytes `v`, with `behind` the byte behind each, into `bits`: the bits from
+// `drop` on, placed from bit `place` on.
+void AddChunk(WindowMasks& bits, __m128i v, __m128i behind, unsigned drop, std::size_t place) {
     // A range test as one signed comparison: shifted so that the range starts at -128.
     const auto inRange = [](__m128i x, int first, int count) {
         return _mm_cmplt_epi8(_mm_add_epi8(x, Bytes(0x80 - first)), Bytes(-128 + count));
     };
-    const auto put = [drop, place](unsigned mask) { return static_cast<std::uint64_t>(mask >> drop) << place; };
-    const auto is = [&v](char c) { return Mask(_mm_cmpeq_epi8(v, Bytes(c))); };
+    const auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, Bytes(c)); };
+    const auto put = [drop, place](__m128i x) { return static_cast<std::uint64_t>(Mask(x) >> drop) << place; };
     const __m128i letter = inRange(_mm_or_si128(v, Bytes(0x20)), 'a', 26);
     const __m128i digit = inRange(v, '0', 10);
-    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, Bytes('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    const unsigned quotes = is('\'');
-    const unsigned parens = is('(');
-    masks.word |= put(Mask(word));
-    masks.digit |= put(Mask(digit));
-    masks.opens |= put(is('{') | quotes);
-    masks.parens |= put(parens);
-    masks.stars |= put(is('*'));
-    masks.slashes |= put(is('/'));
-    // # $ % & ' ( are one range.
-    masks.prefixes |= put(Mask(inRange(v, '#', 6)) & ~(quotes | parens));
+    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(is(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+    // `{` and `'` open a comment or a string; `(` and `/` only with `*` or `/` behind them. The
+    // number prefixes # $ % & count whatever follows them: the special-byte stage tells.
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is(v, '{'), is(v, '\'')), inRange(v, '#', 4)),
+        _mm_or_si128(_mm_and_si128(is(v, '('), is(behind, '*')), _mm_and_si128(is(v, '/'), is(behind, '/'))));
+    bits.word |= put(word);
+    bits.digit |= put(digit);
+    bits.special |= put(special);
 }
-
-__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // The 64 bytes from `at`; those past the end of the line count as blanks. Only bytes of the line
 // are read: near its end, the sixteen that end with the line, shifted.
-[[gnu::always_inline]] inline void ClassifyWindow(const char* data, std::size_t at, std::size_t size, std::uint64_t& word, std::uint64_t& digit,
-                                                  std::uint64_t& special) {
-    ByteMasks masks;
-    const std::size_t count = at < size ? std::min<std::size_t>(size - at, 64) : 0;
-    if (size >= 16) {
-        for (std::size_t place = 0; place < count; place += 16) {
-            if (place + 16 <= count) AddChunk(masks, Load(data + at + place), 0, place);
-            else AddChunk(masks, Load(data + size - 16), static_cast<unsigned>(place + 16 - count), place);
-        }
-    } else if (count > 0) {
-        char padded[16];
+WindowMasks ClassifyWindow(const char* data, std::size_t at, std::size_t size) {
+    char padded[16];
+    if (size < 16) {  // a short line, read from a copy padded with blanks
         std::memset(padded, ' ', sizeof padded);
-        std::memcpy(padded, data + at, count);
-        AddChunk(masks, Load(padded), 0, 0);
+        std::memcpy(padded, data, size);
+        data = padded;
+        size = sizeof padded;
     }
-    // `(`, `/` and the number prefixes open something only with the right byte behind them; the
-    // last byte's follower is unknown where the line goes on past the window, so it counts as
-    // special there.
-    const std::uint64_t last = at + 64 < size ? std::uint64_t{1} << 63 : 0;
-    word = masks.word;
-    digit = masks.digit;
-    special = masks.opens | (masks.parens & ((masks.stars >> 1) | last)) | (masks.slashes & ((masks.slashes >> 1) | last)) |
-              (masks.prefixes & ((masks.word >> 1) | last));
+    WindowMasks bits;
+    const std::size_t count = at < size ? std::min<std::size_t>(size - at, 64) : 0;
+    for (std::size_t place = 0; place < count; place += 16) {
+        const bool whole = place + 16 <= count;
+        const char* const from = whole ? data + at + place : data + size - 16;
+        const __m128i v = Load(from);
+        // The bytes behind, read again one further on, or shifted in where the line ends: nothing
+        // follows its last byte.
+        const __m128i behind = from + 17 <= data + size ? Load(from + 1) : _mm_srli_si128(v, 1);
+        AddChunk(bits, v, behind, whole ? 0 : static_cast<unsigned>(place + 16 - count), place);
+    }
+    return bits;
 }
 
 }  // namespace
@@ -408,7 +396,7 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
         std::uint64_t carry = 0;          // 1: a word runs on from the window ahead
         while (!lineDone && (at < size || running != kNoWindow)) {
             if (windowLine != line_ || at < windowAt || at - windowAt >= 64) {
-                ClassifyWindow(data, at, size, window.word, window.digit, window.special);
+                window = ClassifyWindow(data, at, size);
                 windowLine = line_;
                 windowAt = at;
             }
@@ -420,24 +408,34 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
             // ahead runs on into this window.
             const std::uint64_t fresh = carry != 0 ? 0 : live & (0 - live);
             std::uint64_t candidates = window.word & ~((window.word << 1 | carry) & ~fresh) & ~window.digit & live & ahead;
-            // The word of the set from `start` up to `end`, if it is one: the search stops there.
-            const auto take = [&](std::size_t start, std::size_t end) {
-                const std::size_t found = set.Find(std::string_view(data + start, end - start));
-                if (found == WordSet::kNone) return false;
-                at_ = end;
-                place = found;
-                token = PascalToken{TokenKind::Word, text.substr(start, end - start), line_, depth_};
-                windowLine_ = windowLine;
-                windowAt_ = windowAt;
-                window_ = window;
-                return true;
-            };
-            // A word that ran into this window ends in it, or runs on through all of it.
+            // Each word that may be one of the set, from `start` up to `end`: the word that ran into
+            // this window, where it ends here, then those that start here.
+            std::size_t start = kNoWindow;
+            std::size_t end = 0;
             if (running != kNoWindow && notWord != 0) {
-                if (take(running, windowAt + static_cast<unsigned>(std::countr_zero(notWord)))) return true;
-                running = kNoWindow;
+                start = std::exchange(running, kNoWindow);
+                end = windowAt + static_cast<unsigned>(std::countr_zero(notWord));
             }
-            while (candidates != 0) {
+            for (;;) {
+                if (start != kNoWindow) {
+                    const std::string_view word(data + start, end - start);
+                    // The head from one load where the line holds eight bytes from the word on
+                    // (x86 is little-endian, as HeadOf takes them).
+                    std::uint64_t eight = 0;
+                    if (size - start >= 8) std::memcpy(&eight, data + start, 8);
+                    const std::size_t found = size - start >= 8 ? set.Find(word, WordSet::HeadOf(eight, word.size())) : set.Find(word);
+                    if (found != WordSet::kNone) {
+                        at_ = end;
+                        place = found;
+                        token = PascalToken{TokenKind::Word, text.substr(start, end - start), line_, depth_};
+                        windowLine_ = windowLine;
+                        windowAt_ = windowAt;
+                        window_ = window;
+                        return true;
+                    }
+                    start = kNoWindow;
+                }
+                if (candidates == 0) break;
                 const auto first = static_cast<unsigned>(std::countr_zero(candidates));
                 candidates &= candidates - 1;
                 const std::uint64_t after = notWord & (~std::uint64_t{0} << first);
@@ -446,7 +444,10 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
                     break;
                 }
                 const auto last = static_cast<unsigned>(std::countr_zero(after));
-                if (set.MayHold(data[windowAt + first], last - first) && take(windowAt + first, windowAt + last)) return true;
+                if (set.MayHold(data[windowAt + first], last - first)) {
+                    start = windowAt + first;
+                    end = windowAt + last;
+                }
             }
             if (special == 0) {
                 carry = window.word >> 63;

@@ -89,7 +89,9 @@ bool IsSymbol(const PascalToken& token, char symbol);
 class WordSet {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kCapacity = 48;
+    // Room for the largest set the program reading makes, its 25 reserved words and the 15 names
+    // the inserted lines use, and no more: the program file holds each set whole.
+    static constexpr std::size_t kCapacity = 40;
 
     constexpr WordSet() = default;  // matches nothing
     // ASCII letters in any case ('_' too, after the first), at most kCapacity words. Built by the
@@ -101,10 +103,18 @@ public:
     // False when no word of `size` letters that starts with `first` is in the set.
     bool MayHold(char first, std::size_t size) const { return (lengths_[Letter(first)] >> std::min<std::size_t>(size, 63) & 1) != 0; }
     // The word's place in the list, or kNone.
-    constexpr std::size_t Find(std::string_view word) const {
+    constexpr std::size_t Find(std::string_view word) const { return Find(word, Packed(word)); }
+    // The same, with the word's first eight letters packed as HeadOf packs them.
+    constexpr std::size_t Find(std::string_view word, std::uint64_t head) const {
         if (word.empty() || (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
             return kNone;
-        return FindByLetter(word);
+        return FindByLetter(word, head);
+    }
+    // A word's head from the eight bytes that start it, read as one little-endian number: those
+    // behind a word of fewer than eight letters are dropped. One load instead of a byte loop.
+    static constexpr std::uint64_t HeadOf(std::uint64_t eight, std::size_t size) {
+        const std::uint64_t cased = eight | 0x2020202020202020u;
+        return size >= 8 ? cased : cased & ((std::uint64_t{1} << (8 * size)) - 1);
     }
 
 private:
@@ -115,8 +125,8 @@ private:
         std::uint8_t place = 0;  // in the list the set was made from
     };
 
-    // Up to eight bytes, one a byte, with the bit that tells ASCII letters' cases apart set: the
-    // same number for a word in any letter case. A byte other than a letter
+    // Up to eight bytes, one a byte, byte i at bits 8i, with the bit that tells ASCII letters' cases
+    // apart set: the same number for a word in any letter case. A byte other than a letter
     // never packs to a lower case letter, and '_' packs to what no other word byte packs to.
     static constexpr std::uint64_t Packed(std::string_view word) {
         std::uint64_t packed = 0;
@@ -127,8 +137,7 @@ private:
     // A letter's lower and upper case share their five low bits.
     static constexpr std::size_t Letter(char c) { return static_cast<unsigned char>(c) & 31u; }
 
-    constexpr std::size_t FindByLetter(std::string_view word) const {
-        const std::uint64_t head = Packed(word);
+    constexpr std::size_t FindByLetter(std::string_view word, std::uint64_t head) const {
         const std::size_t letter = Letter(word[0]);
         for (std::size_t i = byLetter_[letter]; i < byLetter_[letter + 1]; ++i) {
             const Entry& entry = entries_[i];
@@ -168,6 +177,13 @@ constexpr WordSet::WordSet(const std::string_view* first, const std::string_view
         lengths_[Letter((*word)[0])] |= length;
     }
 }
+
+// The bytes of a window of 64 of a line, by class: bit i stands for byte i.
+struct WindowMasks {
+    std::uint64_t word = 0;     // the byte continues a word
+    std::uint64_t digit = 0;    // 0 to 9: a run of word bytes that starts with one is a number
+    std::uint64_t special = 0;  // may open a comment, a string, a number or an escaped identifier
+};
 
 class PascalTokenReader {
 public:
@@ -251,14 +267,9 @@ private:
     std::size_t stringRun_ = 0;  // the apostrophes that opened a multi-line string
     std::uint32_t depth_ = 0;
 
-    // The window the word search classified last: bit i of a mask stands for byte windowAt_ + i
-    // of line windowLine_. A byte's class depends on the line alone, so a search that goes on
-    // in the same window (the next word of a line, or the rest behind a string) reuses it.
-    struct WindowMasks {
-        std::uint64_t word = 0;     // the byte continues a word
-        std::uint64_t digit = 0;    // 0 to 9: a run of word bytes that starts with one is a number
-        std::uint64_t special = 0;  // may open a comment, a string, a number or an escaped identifier
-    };
+    // The window the word search classified last, of line windowLine_ from byte windowAt_ on. A
+    // byte's class depends on the line alone, so a search that goes on in the same window (the
+    // next word of a line, or the rest behind a string) reuses it.
     static constexpr std::size_t kNoWindow = static_cast<std::size_t>(-1);
     std::size_t windowLine_ = kNoWindow;
     std::size_t windowAt_ = 0;

@@ -140,7 +140,8 @@ std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& 
     };
     std::size_t at = 0;
 #if defined(PELIMAR_USE_SSE2)
-    // Sixteen bytes at a time, four together: one pass finds every CR and LF.
+    // Sixteen bytes at a time, four together: one pass finds every CR and LF. The last bytes, fewer
+    // than 64, are read one by one.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     __m128i nuls = _mm_setzero_si128();
@@ -153,12 +154,6 @@ std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& 
                         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)))))
                     << part;
         }
-        for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
-    }
-    for (; size - at >= 16; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
-        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
         for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
     }
     hasNul = _mm_movemask_epi8(nuls) != 0;
