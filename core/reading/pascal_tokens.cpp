@@ -427,7 +427,7 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
                     if (found != WordSet::kNone) {
                         at_ = end;
                         place = found;
-                        token = PascalToken{TokenKind::Word, text.substr(start, end - start), line_, depth_};
+                        token = PascalToken{TokenKind::Word, word, line_, depth_};
                         windowLine_ = windowLine;
                         windowAt_ = windowAt;
                         window_ = window;
