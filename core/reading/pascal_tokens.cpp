@@ -269,7 +269,7 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
                 while (at < size && IsWordCharacter(data[at])) ++at;
                 if (wordsOnly && (place = words->Find(text.substr(start, at - start))) == WordSet::kNone) continue;
                 at_ = at;
-                token = PascalToken{TokenKind::Word, text.substr(start, at - start), line_, depth_};
+                token.Set(TokenKind::Word, text.substr(start, at - start), line_, depth_);
                 return true;
             }
             const Passed comment = PassComment(text, c, at);
@@ -291,7 +291,7 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
                 continue;
             }
             at_ = at;
-            token = PascalToken{kind, text.substr(start, at - start), line_, depth_};
+            token.Set(kind, text.substr(start, at - start), line_, depth_);
             return true;
         }
     }
@@ -427,7 +427,7 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
                     if (found != WordSet::kNone) {
                         at_ = end;
                         place = found;
-                        token = PascalToken{TokenKind::Word, word, line_, depth_};
+                        token.Set(TokenKind::Word, word, line_, depth_);
                         windowLine_ = windowLine;
                         windowAt_ = windowAt;
                         window_ = window;

@@ -33,6 +33,15 @@ struct PascalToken {
     std::string_view text;   // a view into the line it was read from
     std::size_t line = 0;    // index of that line
     std::uint32_t depth = 0;  // conditional regions around it: 0 when every build sees it
+
+    // Set field by field: a whole token built and then copied in would be written in small
+    // stores and read back in wide loads, which the processor cannot forward, and stall.
+    void Set(TokenKind newKind, std::string_view newText, std::size_t newLine, std::uint32_t newDepth) {
+        kind = newKind;
+        text = newText;
+        line = newLine;
+        depth = newDepth;
+    }
 };
 
 // A compiler directive the reading keeps: those that open, divide and close conditional regions,
@@ -102,13 +111,11 @@ public:
     bool MayStartWith(char c) const { return lengths_[Letter(c)] != 0; }
     // False when no word of `size` letters that starts with `first` is in the set.
     bool MayHold(char first, std::size_t size) const { return (lengths_[Letter(first)] >> std::min<std::size_t>(size, 63) & 1) != 0; }
-    // The word's place in the list, or kNone.
-    constexpr std::size_t Find(std::string_view word) const { return Find(word, Packed(word)); }
+    // The word's place in the list, or kNone. Most words are ruled out before they are packed.
+    constexpr std::size_t Find(std::string_view word) const { return MayHoldWord(word) ? FindByLetter(word, Packed(word)) : kNone; }
     // The same, with the word's first eight letters packed as HeadOf packs them.
     constexpr std::size_t Find(std::string_view word, std::uint64_t head) const {
-        if (word.empty() || (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) == 0)
-            return kNone;
-        return FindByLetter(word, head);
+        return MayHoldWord(word) ? FindByLetter(word, head) : kNone;
     }
     // A word's head from the eight bytes that start it, read as one little-endian number: those
     // behind a word of fewer than eight letters are dropped. One load instead of a byte loop.
@@ -136,6 +143,10 @@ private:
     }
     // A letter's lower and upper case share their five low bits.
     static constexpr std::size_t Letter(char c) { return static_cast<unsigned char>(c) & 31u; }
+    // By first letter and length only.
+    constexpr bool MayHoldWord(std::string_view word) const {
+        return !word.empty() && (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) != 0;
+    }
 
     constexpr std::size_t FindByLetter(std::string_view word, std::uint64_t head) const {
         const std::size_t letter = Letter(word[0]);
