@@ -252,11 +252,10 @@ template <bool wordsOnly>
 bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size_t& place) {
     std::size_t at = at_;
     for (; line_ < end_; ++line_, at = 0) {
-        NoteLineStart();
         const std::string_view text = lines_[line_];
+        if (!EnterLine(text, at)) continue;
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (open_ != Open::None && !LeaveOpen(text, at)) continue;
         for (;;) {
             while (at < size && static_cast<unsigned char>(data[at]) <= ' ') ++at;
             if (at >= size) break;
@@ -385,12 +384,16 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
     std::size_t windowLine = windowLine_;
     std::size_t windowAt = windowAt_;
     WindowMasks window = window_;
+    const auto keepWindow = [&] {
+        windowLine_ = windowLine;
+        windowAt_ = windowAt;
+        window_ = window;
+    };
     for (; line_ < end_; ++line_, at = 0) {
-        NoteLineStart();
         const std::string_view text = lines_[line_];
+        if (!EnterLine(text, at)) continue;
         const char* const data = text.data();
         const std::size_t size = text.size();
-        if (open_ != Open::None && !LeaveOpen(text, at)) continue;
         bool lineDone = false;
         std::size_t running = kNoWindow;  // where a word that runs into the window started
         std::uint64_t carry = 0;          // 1: a word runs on from the window ahead
@@ -422,15 +425,14 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
                     // The head from one load where the line holds eight bytes from the word on
                     // (x86 is little-endian, as HeadOf takes them).
                     std::uint64_t eight = 0;
-                    if (size - start >= 8) std::memcpy(&eight, data + start, 8);
-                    const std::size_t found = size - start >= 8 ? set.Find(word, WordSet::HeadOf(eight, word.size())) : set.Find(word);
+                    const bool eightHeld = size - start >= 8;
+                    if (eightHeld) std::memcpy(&eight, data + start, 8);
+                    const std::size_t found = eightHeld ? set.Find(word, WordSet::HeadOf(eight, word.size())) : set.Find(word);
                     if (found != WordSet::kNone) {
                         at_ = end;
                         place = found;
                         token.Set(TokenKind::Word, word, line_, depth_);
-                        windowLine_ = windowLine;
-                        windowAt_ = windowAt;
-                        window_ = window;
+                        keepWindow();
                         return true;
                     }
                     start = kNoWindow;
@@ -460,9 +462,7 @@ bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token
     }
     NoteLineStart();
     at_ = 0;
-    windowLine_ = windowLine;
-    windowAt_ = windowAt;
-    window_ = window;
+    keepWindow();
     return false;
 }
 

@@ -110,7 +110,9 @@ public:
 
     bool MayStartWith(char c) const { return lengths_[Letter(c)] != 0; }
     // False when no word of `size` letters that starts with `first` is in the set.
-    bool MayHold(char first, std::size_t size) const { return (lengths_[Letter(first)] >> std::min<std::size_t>(size, 63) & 1) != 0; }
+    constexpr bool MayHold(char first, std::size_t size) const {
+        return (lengths_[Letter(first)] >> std::min<std::size_t>(size, 63) & 1) != 0;
+    }
     // The word's place in the list, or kNone. Most words are ruled out before they are packed.
     constexpr std::size_t Find(std::string_view word) const { return MayHoldWord(word) ? FindByLetter(word, Packed(word)) : kNone; }
     // The same, with the word's first eight letters packed as HeadOf packs them.
@@ -143,10 +145,7 @@ private:
     }
     // A letter's lower and upper case share their five low bits.
     static constexpr std::size_t Letter(char c) { return static_cast<unsigned char>(c) & 31u; }
-    // By first letter and length only.
-    constexpr bool MayHoldWord(std::string_view word) const {
-        return !word.empty() && (lengths_[Letter(word[0])] >> std::min<std::size_t>(word.size(), 63) & 1) != 0;
-    }
+    constexpr bool MayHoldWord(std::string_view word) const { return !word.empty() && MayHold(word[0], word.size()); }
 
     constexpr std::size_t FindByLetter(std::string_view word, std::uint64_t head) const {
         const std::size_t letter = Letter(word[0]);
@@ -255,6 +254,12 @@ private:
     // Passes over the rest of a comment or string an earlier line left open: false when it runs
     // past this line too.
     bool LeaveOpen(std::string_view text, std::size_t& at);
+    // Enters line line_ at `at`: notes what holds where it begins and passes what an earlier line
+    // left open. False when nothing of the line is left to read.
+    bool EnterLine(std::string_view text, std::size_t& at) {
+        NoteLineStart();
+        return open_ == Open::None || LeaveOpen(text, at);
+    }
     // At a byte `c` that may open a comment, `at` just behind it: Over when a comment was passed
     // (`at` behind it), LineDone when the rest of the line is comment, Nothing when none opens.
     Passed PassComment(std::string_view text, char c, std::size_t& at);
