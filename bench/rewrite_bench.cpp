@@ -134,8 +134,8 @@ double Median(std::vector<double> values) {
 
 // The whole command as a user's build script starts it, against dd copying the same file to
 // disk: each run starts from the original project, put back (and synced) outside the timing.
-// `goal`: the most cli/dd may be, or 0 for a figure without one.
-void CompareCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goal) {
+// `goal`: the most cli/dd may be, or 0 for a figure without one. Returns pelimar-cli's median.
+double CompareCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goal) {
     pelimar::PosixSystem system;
     const fs::path original = dir / "Original.dpr";
     const fs::path project = dir / "Big.dpr";
@@ -167,10 +167,11 @@ void CompareCli(const char* name, const std::string& cli, const std::string& sou
     } else {
         std::printf("  no goal\n");
     }
+    return cliMedian;
 }
 
-// The whole command on a project of its own, timed alone: the median of `runs`.
-void TimeCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goalMs) {
+// The whole command on a project of its own, timed alone: the median of `runs`, returned.
+double TimeCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goalMs) {
     pelimar::PosixSystem system;
     const fs::path project = dir / "Big.dpr";
     std::string error;
@@ -185,6 +186,7 @@ void TimeCli(const char* name, const std::string& cli, const std::string& source
     if (failed) std::printf("pelimar-cli failed in some run: the figure below is not comparable\n");
     std::printf("pelimar-cli process, %s  %5.2f MB  %7.1f ms  (median of %d)  goal <= %.0f ms\n", name,
                 static_cast<double>(source.size()) / 1e6, Median(seconds) * 1e3, runs, goalMs);
+    return Median(seconds);
 }
 
 // A dry run (the rewrite planned, then shown as a diff) against the run itself, on the same
@@ -245,9 +247,10 @@ int main(int argc, char** argv) {
                 tenN / n, marked10N / markedN, dense10N / denseN);
 
     const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
-    CompareCli("200,000 lines   ", cli, usual, dir, 31, 2.0);
+    const double cliTenN = CompareCli("200,000 lines   ", cli, usual, dir, 31, 2.0);
     CompareCli("200,000 routines", cli, dense, dir, 31, 0);
-    TimeCli("20,000 lines", cli, UsualProject(20000), dir, 31, 50);
+    const double cliN = TimeCli("20,000 lines", cli, UsualProject(20000), dir, 31, 50);
+    std::printf("pelimar-cli process, 200k/20k lines: %.2f (goal <= 11.00)\n", cliTenN / cliN);
     CompareDryRun(cli, "200,000-line project", usual, dir, runs);
     CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 
