@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     const double cliTenN = CompareCli("200,000 lines   ", cli, usual, dir, 31, 2.0);
     CompareCli("200,000 routines", cli, dense, dir, 31, 0);
     const double cliN = TimeCli("20,000 lines", cli, UsualProject(20000), dir, 31, 50);
-    std::printf("pelimar-cli process, 200k/20k lines: %.2f (goal <= 11.00)\n", cliTenN / cliN);
+    std::printf("pelimar-cli process, 200k/20k lines: %.2f (the goal is held in memory, above)\n", cliTenN / cliN);
     CompareDryRun(cli, "200,000-line project", usual, dir, runs);
     CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 
