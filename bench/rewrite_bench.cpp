@@ -1,6 +1,7 @@
 // Times the project rewrite against a plain copy of the same file, in the same run, and
-// the rewrite of a file against one twice its size; then pelimar-cli as a process against a
-// durable copy by dd (conv=fsync), run in turns. Prints medians and ratios; never fails.
+// the rewrite of a file against one ten times its size; then pelimar-cli as a process against a
+// durable copy by dd (conv=fsync), run in turns, and on a 20,000-line project. Prints medians,
+// ratios and the goals they are held to; never fails.
 
 #include <algorithm>
 #include <chrono>
@@ -133,7 +134,8 @@ double Median(std::vector<double> values) {
 
 // The whole command as a user's build script starts it, against dd copying the same file to
 // disk: each run starts from the original project, put back (and synced) outside the timing.
-void CompareCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs) {
+// `goal`: the most cli/dd may be, or 0 for a figure without one. Returns pelimar-cli's median.
+double CompareCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goal) {
     pelimar::PosixSystem system;
     const fs::path original = dir / "Original.dpr";
     const fs::path project = dir / "Big.dpr";
@@ -157,9 +159,34 @@ void CompareCli(const char* name, const std::string& cli, const std::string& sou
     const double cliMedian = Median(cliSeconds);
     const double ddMedian = Median(ddSeconds);
     std::printf("pelimar-cli process, %s  %5.1f MB  dd conv=fsync %7.1f ms  pelimar-cli %7.1f ms  cli/dd %.2f"
-                "  (medians of %d, in turns; worst run pair %.2f)\n",
+                "  (medians of %d, in turns; worst run pair %.2f)",
                 name, static_cast<double>(source.size()) / 1e6, ddMedian * 1e3, cliMedian * 1e3, cliMedian / ddMedian, runs,
                 WorstRatio(cliSeconds, ddSeconds));
+    if (goal > 0) {
+        std::printf("  goal <= %.2f\n", goal);
+    } else {
+        std::printf("  no goal\n");
+    }
+    return cliMedian;
+}
+
+// The whole command on a project of its own, timed alone: the median of `runs`, returned.
+double TimeCli(const char* name, const std::string& cli, const std::string& source, const fs::path& dir, int runs, double goalMs) {
+    pelimar::PosixSystem system;
+    const fs::path project = dir / "Big.dpr";
+    std::string error;
+    std::vector<double> seconds;
+    bool failed = false;
+    for (int i = 0; i < runs; ++i) {
+        system.WriteFileAtomically(project.string(), source, error);
+        const auto start = Clock::now();
+        failed |= !RunQuietly({cli, "--project", project.string(), "--net-dir", "X:\\apps"});
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (failed) std::printf("pelimar-cli failed in some run: the figure below is not comparable\n");
+    std::printf("pelimar-cli process, %s  %5.2f MB  %7.1f ms  (median of %d)  goal <= %.0f ms\n", name,
+                static_cast<double>(source.size()) / 1e6, Median(seconds) * 1e3, runs, goalMs);
+    return Median(seconds);
 }
 
 // A dry run (the rewrite planned, then shown as a diff) against the run itself, on the same
@@ -208,19 +235,22 @@ int main(int argc, char** argv) {
     pelimar::PosixSystem().WriteFileAtomically((dir / "Big.dpr").string(), dense, error);
     Compare("200,000 routines, one a line", dense, dir, runs);
 
-    // Growth: the rewrite alone, in memory, at N and 2N lines.
-    const double n = InMemorySeconds(UsualProject(200000), runs);
-    const double twoN = InMemorySeconds(UsualProject(400000), runs);
-    const double markedN = InMemorySeconds(MarkedProject(100000), runs);
-    const double marked2N = InMemorySeconds(MarkedProject(200000), runs);
-    const double denseN = InMemorySeconds(DenseProject(200000), runs);
-    const double dense2N = InMemorySeconds(DenseProject(400000), runs);
-    std::printf("in memory, 400k/200k lines: %.2f   200k/100k marker lines: %.2f   400k/200k routines: %.2f   (2.00 is linear)\n",
-                twoN / n, marked2N / markedN, dense2N / denseN);
+    // Growth: the rewrite alone, in memory, at N and 10N lines.
+    const double n = InMemorySeconds(UsualProject(20000), 31);
+    const double tenN = InMemorySeconds(UsualProject(200000), runs);
+    const double markedN = InMemorySeconds(MarkedProject(10000), 31);
+    const double marked10N = InMemorySeconds(MarkedProject(100000), runs);
+    const double denseN = InMemorySeconds(DenseProject(20000), 31);
+    const double dense10N = InMemorySeconds(DenseProject(200000), runs);
+    std::printf("in memory, 200k/20k lines: %.2f (goal <= 11.00)   100k/10k marker lines: %.2f   200k/20k routines: %.2f"
+                "   (10.00 is linear)\n",
+                tenN / n, marked10N / markedN, dense10N / denseN);
 
     const std::string cli = argc > 1 ? argv[1] : PELIMAR_CLI;
-    CompareCli("200,000 lines   ", cli, usual, dir, 31);
-    CompareCli("200,000 routines", cli, dense, dir, 31);
+    const double cliTenN = CompareCli("200,000 lines   ", cli, usual, dir, 31, 2.0);
+    CompareCli("200,000 routines", cli, dense, dir, 31, 0);
+    const double cliN = TimeCli("20,000 lines", cli, UsualProject(20000), dir, 31, 50);
+    std::printf("pelimar-cli process, 200k/20k lines: %.2f (the goal is held in memory, above)\n", cliTenN / cliN);
     CompareDryRun(cli, "200,000-line project", usual, dir, runs);
     CompareDryRun(cli, "100,000 marker lines after header", marked, dir, runs);
 

@@ -62,13 +62,6 @@ else
   failed=$((failed + 1)); suites_failed+=("native build")
 fi
 
-echo "== native tests on the byte-by-byte readers"
-if "$root/scripts/build-native.sh" scalar; then
-  run_ctest native-scalar "$root/build/native-scalar"
-else
-  failed=$((failed + 1)); suites_failed+=("native-scalar build")
-fi
-
 for suite in "$root"/scripts/test-*.sh; do
   [ -e "$suite" ] || continue
   name=$(basename "$suite" .sh)

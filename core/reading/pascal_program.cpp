@@ -1,12 +1,7 @@
 #include "pascal_program.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
-#if defined(PELIMAR_READ_IN_PARALLEL)
-#include <system_error>
-#include <thread>
-#endif
 
 #include "ascii.h"
 
@@ -163,7 +158,7 @@ enum class Opened : unsigned char {
     Other,   // try, case, asm
     Header,  // a routine's header, waiting for its body
     Type,    // a record, class, object or interface declaration
-    Ahead,   // (only where an end closed a block ahead of a stretch read on its own)
+    Nothing, // (what an end closes when no block is open)
 };
 
 struct OpenAt {
@@ -212,21 +207,18 @@ struct Blocks {
     std::optional<OpenAt> closed;  // what the last end closed
     std::optional<OpenAt> finalEnd;
     bool endInRegion = false;
-    // For a stretch read on its own: its ends that found no block open in it, which close those
-    // the lines ahead of it left open, and whether the last end was one of them.
-    std::size_t endsIntoAhead = 0;
-    std::size_t mostEndsIntoAhead = 0;  // how deep into them it ever closed, branches included
-    bool closedAhead = false;
+    // The ends that found no block open; they count in a region's branches.
+    std::size_t unmatchedEnds = 0;
     std::vector<Region> regions;
 
-    std::ptrdiff_t Level() const { return static_cast<std::ptrdiff_t>(open.size()) - static_cast<std::ptrdiff_t>(endsIntoAhead); }
+    std::ptrdiff_t Level() const { return static_cast<std::ptrdiff_t>(open.size()) - static_cast<std::ptrdiff_t>(unmatchedEnds); }
     bool Top(Opened what) const { return !open.empty() && open.back().what == what; }
 
-    // The innermost block closes: what it was, or Ahead when none was open in this stretch.
+    // The innermost block closes: what it was, or Nothing when none was open.
     OpenAt Close() {
-        OpenAt closing{0, 0, Opened::Ahead};
+        OpenAt closing{0, 0, Opened::Nothing};
         if (open.empty()) {
-            mostEndsIntoAhead = std::max(mostEndsIntoAhead, ++endsIntoAhead);
+            ++unmatchedEnds;
         } else {
             closing = open.back();
             open.pop_back();
@@ -243,9 +235,8 @@ struct Blocks {
     // An end, and whether a "." follows it: true when it ends the program.
     bool End(const OpenAt& end, bool dotAfter) {
         const OpenAt closing = Close();
-        closedAhead = closing.what == Opened::Ahead;
         closed.reset();
-        if (!closedAhead) closed = closing;
+        if (closing.what != Opened::Nothing) closed = closing;
         if (!dotAfter) return false;
         if (end.depth == 0) {
             finalEnd = end;
@@ -286,22 +277,6 @@ struct Blocks {
         }
     }
 
-    // Goes on with the blocks that `later`, a stretch read on its own right behind these lines,
-    // met before its final end.
-    void Continue(const Blocks& later) {
-        std::optional<OpenAt> closedInto;
-        for (std::size_t i = 0; i < later.endsIntoAhead; ++i) {
-            closedInto.reset();
-            if (!open.empty()) {
-                closedInto = open.back();
-                open.pop_back();
-            }
-        }
-        closed = later.closedAhead ? closedInto : later.closed;
-        finalEnd = later.finalEnd;
-        endInRegion = endInRegion || later.endInRegion;
-    }
-
 private:
     Branch Current(const Region& region) const {
         const auto opened = static_cast<std::size_t>(Level() - region.low);
@@ -312,8 +287,8 @@ private:
     void Rewind(Region& region) {
         open.resize(open.size() - static_cast<std::size_t>(Level() - region.low));
         for (auto it = region.closed.rbegin(); it != region.closed.rend(); ++it) {
-            if (it->what == Opened::Ahead) {
-                --endsIntoAhead;
+            if (it->what == Opened::Nothing) {
+                --unmatchedEnds;
             } else {
                 open.push_back(*it);
             }
@@ -327,13 +302,6 @@ private:
     }
 };
 
-// What the reading of block words met at the end of its lines.
-struct StretchEnd {
-    bool endAtTheEdge = false;  // an end, or a word whose meaning the next token tells, was the last token
-    bool clauseOpen = false;    // the uses clause was still being read
-    bool usesSeen = false;      // a stretch read on its own met the word uses
-};
-
 // A name of kInsertedNames declared inline in a block: it counts when that block is the main one.
 struct InlineName {
     DeclaredName name;
@@ -342,27 +310,20 @@ struct InlineName {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// One stretch's reading of block words and declarations. A stretch read on its own (not from the
-// start) takes the lines ahead of it to leave no block open and no declaration section going;
-// where that matters to what it notes, it says so, and the stretches are joined only when the
-// lines ahead of it did leave that.
-class StretchReading {
+// The reading of block words and declarations.
+class BlockReading {
 public:
-    StretchReading(PascalTokenReader& reader, const std::vector<std::string_view>& lines, std::size_t end, ProgramReading& program,
-                   bool fromStart)
-        : reader_(reader), lines_(lines), end_(end), program_(program), fromStart_(fromStart), resourcesDone_(!fromStart) {}
+    BlockReading(PascalTokenReader& reader, const std::vector<std::string_view>& lines, ProgramReading& program)
+        : reader_(reader), lines_(lines), program_(program) {}
 
     Blocks blocks;
     Section section = Section::None;
     std::vector<InlineName> inlineNames;
-    bool takesNothingOpenAhead = false;  // what it noted holds only where no block is open ahead
-    bool takesNoDeclarationOpenAhead = false;  // ... only where no header or type declaration is
 
     // Reads from `token` (read already when `more`) to the program's final end or the end of
-    // its lines; then the rest for what holds where its lines begin. The first uses clause is
-    // read into the program's, unless found already; a stretch read on its own only notes that
-    // it met the word.
-    StretchEnd Read(PascalToken token, bool more);
+    // the lines; then the rest for what holds where its lines begin. The first uses clause is
+    // read into the program's.
+    void Read(PascalToken token, bool more);
 
 private:
     enum class Next { Search, Reread, Done };
@@ -374,32 +335,23 @@ private:
     }
     void ApplyPassed(std::size_t line);
     void LookForResources(std::size_t upTo);
-    Next Peek(PascalToken& token, StretchEnd& stretch) {
-        if (reader_.Next(token)) return Next::Reread;
-        stretch.endAtTheEdge = true;
-        return Next::Done;
-    }
+    Next Peek(PascalToken& token) { return reader_.Next(token) ? Next::Reread : Next::Done; }
     // After a peek: a word is read again, anything else passed.
     static Next Then(const PascalToken& token) { return token.kind == TokenKind::Word ? Next::Reread : Next::Search; }
-    Next SkipParentheses(PascalToken& token, StretchEnd& stretch);
+    Next SkipParentheses(PascalToken& token);
     void OpenBlock(const PascalToken& token, Opened what);
-    Next Routine(PascalToken& token, StretchEnd& stretch);
-    Next TypeDeclaration(PascalToken& token, StretchEnd& stretch);
-    Next Names(PascalToken& token, StretchEnd& stretch, Section kind);
-    Next InsertedName(PascalToken& token, StretchEnd& stretch, std::string_view name);
-    void Declared(std::string_view name, std::size_t line) {
-        if (!fromStart_) takesNothingOpenAhead = true;
-        program_.declared.push_back({name, line});
-    }
+    Next Routine(PascalToken& token);
+    Next TypeDeclaration(PascalToken& token);
+    Next Names(PascalToken& token, Section kind);
+    Next InsertedName(PascalToken& token, std::string_view name);
+    void Declared(std::string_view name, std::size_t line) { program_.declared.push_back({name, line}); }
 
     PascalTokenReader& reader_;
     const std::vector<std::string_view>& lines_;
-    std::size_t end_;
     ProgramReading& program_;
-    bool fromStart_;
     std::size_t notesDone_ = 0;
     std::size_t resourcesFrom_ = 0;
-    bool resourcesDone_;
+    bool resourcesDone_ = false;
 };
 
 bool IsResourceDirectiveLine(std::string_view text) {
@@ -421,7 +373,7 @@ bool IsResourceDirectiveLine(std::string_view text) {
     return !reader.Next() && !starts.At(1).open;
 }
 
-void StretchReading::LookForResources(std::size_t upTo) {
+void BlockReading::LookForResources(std::size_t upTo) {
     for (; resourcesFrom_ < upTo; ++resourcesFrom_) {
         const std::size_t line = resourcesFrom_;
         if (!IsResourceDirectiveLine(lines_[line]) || !program_.StandsAlone(line)) continue;
@@ -432,7 +384,7 @@ void StretchReading::LookForResources(std::size_t upTo) {
 }
 
 // The directives passed before the token on `line`, and the lines ahead of it.
-void StretchReading::ApplyPassed(std::size_t line) {
+void BlockReading::ApplyPassed(std::size_t line) {
     const std::vector<DirectiveNote>& notes = program_.directives;
     for (; notesDone_ < notes.size(); ++notesDone_) {
         switch (notes[notesDone_].kind) {
@@ -445,18 +397,17 @@ void StretchReading::ApplyPassed(std::size_t line) {
     if (!resourcesDone_) LookForResources(line);
 }
 
-StretchReading::Next StretchReading::SkipParentheses(PascalToken& token, StretchEnd& stretch) {
+BlockReading::Next BlockReading::SkipParentheses(PascalToken& token) {
     for (int depth = 1; depth > 0;) {
-        if (Peek(token, stretch) == Next::Done) return Next::Done;
+        if (Peek(token) == Next::Done) return Next::Done;
         if (IsSymbol(token, '(')) ++depth;
         if (IsSymbol(token, ')')) --depth;
     }
     return Next::Search;
 }
 
-void StretchReading::OpenBlock(const PascalToken& token, Opened what) {
+void BlockReading::OpenBlock(const PascalToken& token, Opened what) {
     if (blocks.open.empty()) {
-        if (!fromStart_) takesNoDeclarationOpenAhead = true;
         section = Section::None;
     }
     if (blocks.Top(Opened::Header)) {
@@ -468,37 +419,34 @@ void StretchReading::OpenBlock(const PascalToken& token, Opened what) {
 
 // procedure, function, constructor, destructor: a routine's header where declarations may stand,
 // else a method's declaration, an anonymous method or a procedural type.
-StretchReading::Next StretchReading::Routine(PascalToken& token, StretchEnd& stretch) {
+BlockReading::Next BlockReading::Routine(PascalToken& token) {
     const bool global = blocks.open.empty();
     if (!global && !blocks.Top(Opened::Header)) return Next::Search;
-    if (global) {
-        if (!fromStart_) takesNothingOpenAhead = true;
-        section = Section::None;
-    }
+    if (global) section = Section::None;
     // Most headers name the routine on the keyword's line: a name that is no word of the search is
     // left for the search to pass over, unread.
     if (const std::string_view ahead = reader_.WordAhead(); !ahead.empty() && Known(ahead).word == Word::None) {
         blocks.open.push_back({token.line, token.depth, Opened::Header});
         return Next::Search;
     }
-    if (Peek(token, stretch) == Next::Done) return Next::Done;
-    if (IsSymbol(token, '(')) return SkipParentheses(token, stretch);  // a procedural type's parameters
+    if (Peek(token) == Next::Done) return Next::Done;
+    if (IsSymbol(token, '(')) return SkipParentheses(token);  // a procedural type's parameters
     if (token.kind != TokenKind::Word || IsWord(token, "of")) return Then(token);
     const PascalToken name = token;
     blocks.open.push_back({name.line, name.depth, Opened::Header});
     const Classified known = Known(name.text);
     if (!global || known.word != Word::Inserted || reader_.At('.')) return Next::Search;
-    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (Peek(token) == Next::Done) return Next::Done;
     if (!IsSymbol(token, '.')) Declared(known.name, name.line);
     return Then(token);
 }
 
 // class, interface, dispinterface: a type's declaration unless forward (`class;`, `class(TBase);`),
 // a class reference (`class of`) or a member's prefix (`class procedure`).
-StretchReading::Next StretchReading::TypeDeclaration(PascalToken& token, StretchEnd& stretch) {
+BlockReading::Next BlockReading::TypeDeclaration(PascalToken& token) {
     const bool isClass = IsWord(token, "class");
     const PascalToken word = token;
-    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (Peek(token) == Next::Done) return Next::Done;
     if (IsSymbol(token, ';')) return Next::Search;
     if (isClass && token.kind == TokenKind::Word) {
         const Word next = Known(token.text).word;
@@ -507,7 +455,7 @@ StretchReading::Next StretchReading::TypeDeclaration(PascalToken& token, Stretch
             return Next::Reread;
     }
     if (IsSymbol(token, '(')) {
-        if (SkipParentheses(token, stretch) == Next::Done || Peek(token, stretch) == Next::Done) return Next::Done;
+        if (SkipParentheses(token) == Next::Done || Peek(token) == Next::Done) return Next::Done;
         if (IsSymbol(token, ';')) return Next::Search;
     }
     blocks.open.push_back({word.line, word.depth, Opened::Type});
@@ -515,17 +463,14 @@ StretchReading::Next StretchReading::TypeDeclaration(PascalToken& token, Stretch
 }
 
 // The names a declaration section or an inline declaration opens with, up to their `:` or `=`.
-StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stretch, Section kind) {
+BlockReading::Next BlockReading::Names(PascalToken& token, Section kind) {
     const bool global = blocks.open.empty();
     const bool inBlock = !global && !blocks.Top(Opened::Header) && !blocks.Top(Opened::Type);
-    if (global) {
-        if (!fromStart_) takesNothingOpenAhead = true;
-        section = kind;
-    }
+    if (global) section = kind;
     const bool declares = (global && kind != Section::Other) || (inBlock && (kind == Section::Var || kind == Section::Const));
     if (!declares) return Next::Search;
     for (;;) {
-        if (Peek(token, stretch) == Next::Done) return Next::Done;
+        if (Peek(token) == Next::Done) return Next::Done;
         if (token.kind != TokenKind::Word) {
             if (IsSymbol(token, ',')) continue;
             return Next::Search;
@@ -536,7 +481,6 @@ StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stret
         if (global) {
             Declared(known.name, token.line);
         } else {
-            if (!fromStart_) takesNothingOpenAhead = true;
             const OpenAt& outermost = blocks.open.front();
             inlineNames.push_back({{known.name, token.line}, outermost.what == Opened::Begin ? outermost.line : kNoLine});
         }
@@ -545,17 +489,16 @@ StretchReading::Next StretchReading::Names(PascalToken& token, StretchEnd& stret
 
 // A name of kInsertedNames met on its own: declared when a declaration section of the program's
 // own level is going and a `:`, `=` or `,` follows it.
-StretchReading::Next StretchReading::InsertedName(PascalToken& token, StretchEnd& stretch, std::string_view name) {
+BlockReading::Next BlockReading::InsertedName(PascalToken& token, std::string_view name) {
     if (!blocks.open.empty() || section == Section::None || section == Section::Other) return Next::Search;
     const PascalToken found = token;
-    if (Peek(token, stretch) == Next::Done) return Next::Done;
+    if (Peek(token) == Next::Done) return Next::Done;
     if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) Declared(name, found.line);
     return Then(token);
 }
 
-StretchEnd StretchReading::Read(PascalToken token, bool more) {
-    StretchEnd stretch;
-    UsesClause* const uses = fromStart_ ? &program_.uses : nullptr;
+void BlockReading::Read(PascalToken token, bool more) {
+    UsesClause& uses = program_.uses;
     // A word the search found is known by its place in the set; a token read otherwise is told
     // apart here.
     std::size_t place = WordSet::kNone;
@@ -567,15 +510,12 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
         switch (known.word) {
             case Word::None: break;
             case Word::Uses:
-                if (uses == nullptr) {
-                    stretch.usesSeen = true;
-                } else if (!uses->found) {
+                if (!uses.found) {
                     section = Section::None;
-                    if (const std::optional<PascalToken> after = ReadUsesClause(reader_, lines_, program_.directives, token, *uses)) {
+                    if (const std::optional<PascalToken> after = ReadUsesClause(reader_, lines_, program_.directives, token, uses)) {
                         token = *after;
                         continue;
                     }
-                    stretch.clauseOpen = !uses->closed;
                 }
                 break;
             case Word::Begin: OpenBlock(token, Opened::Begin); break;
@@ -583,7 +523,6 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
             case Word::Try: blocks.open.push_back({token.line, token.depth, Opened::Other}); break;
             case Word::Case:
                 // In a record, the variant part, which the record's end closes.
-                if (blocks.open.empty() && !fromStart_) takesNoDeclarationOpenAhead = true;
                 if (!blocks.Top(Opened::Type)) blocks.open.push_back({token.line, token.depth, Opened::Other});
                 break;
             case Word::End: {
@@ -594,7 +533,6 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
                     break;
                 }
                 more = reader_.Next(token);
-                stretch.endAtTheEdge = !more;
                 if (blocks.End(end, more && IsSymbol(token, '.'))) {
                     more = false;
                     continue;
@@ -602,22 +540,21 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
                 next = more && token.kind == TokenKind::Word ? Next::Reread : Next::Search;
                 break;
             }
-            case Word::Routine: next = Routine(token, stretch); break;
+            case Word::Routine: next = Routine(token); break;
             case Word::NoBody:
-                if (blocks.open.empty() && !fromStart_) takesNothingOpenAhead = true;
                 if (blocks.Top(Opened::Header)) blocks.Close();
                 break;
             case Word::Record:
             case Word::Object: blocks.open.push_back({token.line, token.depth, Opened::Type}); break;
             case Word::Class:
-            case Word::Interface: next = TypeDeclaration(token, stretch); break;
+            case Word::Interface: next = TypeDeclaration(token); break;
             case Word::Of:
-                next = Peek(token, stretch);
+                next = Peek(token);
                 if (next == Next::Reread && IsWord(token, "object")) next = Next::Search;
                 else if (next == Next::Reread) next = Then(token);
                 break;
-            case Word::Section: next = Names(token, stretch, known.section); break;
-            case Word::Inserted: next = InsertedName(token, stretch, known.name); break;
+            case Word::Section: next = Names(token, known.section); break;
+            case Word::Inserted: next = InsertedName(token, known.name); break;
         }
         if (next == Next::Done) break;
         if (next == Next::Reread) continue;
@@ -626,9 +563,8 @@ StretchEnd StretchReading::Read(PascalToken token, bool more) {
     }
     while (reader_.NextWord(kNoWords)) {
     }
-    if (!blocks.finalEnd) CatchUp(end_);
-    if (!resourcesDone_) LookForResources(end_);
-    return stretch;
+    if (!blocks.finalEnd) CatchUp(lines_.size());
+    if (!resourcesDone_) LookForResources(lines_.size());
 }
 
 // The main block, from what the blocks met.
@@ -665,125 +601,20 @@ bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalTo
     return any;
 }
 
-ProgramReading ReadInOneStretch(const std::vector<std::string_view>& lines) {
+}  // namespace
+
+ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     ProgramReading program;
     PascalTokenReader reader(lines, &program.lineStarts);
     reader.NoteDirectivesInto(&program.directives);
     PascalToken token;
     bool more = false;
     ReadFirstToken(reader, program, token, more);
-    StretchReading reading(reader, lines, lines.size(), program, true);
+    BlockReading reading(reader, lines, program);
     reading.Read(token, more);
     program.main = MainBlockOf(reading.blocks);
     AddInlineNames(program, reading.inlineNames);
     return program;
 }
-
-#if !defined(PELIMAR_ONE_STRETCH)
-// The lines up to `split` are read as usual, and those from it on beside them, as if the source
-// began there outside every comment, string and region. Where the first stretch leaves exactly
-// that state at the split, between two tokens of the block word search, the second stretch's
-// block words are applied to the blocks the first left open: the same reading, done in about
-// half the time. Otherwise nothing is returned, and the source is read again in one stretch.
-std::optional<ProgramReading> ReadInTwoStretches(const std::vector<std::string_view>& lines, std::size_t split) {
-    ProgramReading later;
-    Blocks laterBlocks;
-    std::vector<InlineName> laterNames;
-    StretchEnd second;
-    bool laterTakesNothingOpen = false;
-    bool laterTakesNoDeclarationOpen = false;
-    std::exception_ptr failure;
-    // Read into the thread's own memory and handed over at the end: what the two readings
-    // change as they go must not share the processor's cache lines.
-    const auto readLater = [&] {
-        try {
-            ProgramReading program;
-            PascalTokenReader reader(lines, &program.lineStarts, split, lines.size());
-            reader.NoteDirectivesInto(&program.directives);
-            PascalToken token;
-            const bool more = reader.NextWord(kKeywords, token);
-            StretchReading reading(reader, lines, lines.size(), program, false);
-            second = reading.Read(token, more);
-            laterBlocks = std::move(reading.blocks);
-            laterNames = std::move(reading.inlineNames);
-            laterTakesNothingOpen = reading.takesNothingOpenAhead;
-            laterTakesNoDeclarationOpen = reading.takesNoDeclarationOpenAhead;
-            later = std::move(program);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-#if defined(PELIMAR_READ_IN_PARALLEL)
-    std::jthread beside;  // joined however this function is left
-    try {
-        beside = std::jthread(readLater);
-    } catch (const std::system_error&) {  // no thread to be had: read it here, first
-        readLater();
-    }
-#else
-    readLater();
-#endif
-
-    ProgramReading program;
-    PascalTokenReader reader(lines, &program.lineStarts, 0, split);
-    reader.NoteDirectivesInto(&program.directives);
-    PascalToken token;
-    bool more = false;
-    const bool anyToken = ReadFirstToken(reader, program, token, more);
-    StretchReading reading(reader, lines, split, program, true);
-    const StretchEnd first = reading.Read(token, more);
-#if defined(PELIMAR_READ_IN_PARALLEL)
-    if (beside.joinable()) beside.join();
-#endif
-    if (failure) std::rethrow_exception(failure);
-
-    Blocks& blocks = reading.blocks;
-    const auto declarationOpen = [&] {
-        return std::any_of(blocks.open.begin(), blocks.open.end(),
-                           [](const OpenAt& open) { return open.what == Opened::Header || open.what == Opened::Type; });
-    };
-    if (!anyToken || first.endAtTheEdge || first.clauseOpen || !reader.OutsideEverything() ||
-        (!program.uses.found && second.usesSeen) || !program.resources.found)
-        return std::nullopt;
-    // What the second stretch read counts only when the program goes on into it.
-    const bool goesOn = !blocks.finalEnd;
-    // A section going at the split goes on into the second stretch, which searched no names there,
-    // once the second has closed every block open at the split.
-    if (goesOn && ((reading.section != Section::None && laterBlocks.mostEndsIntoAhead >= blocks.open.size()) ||
-                   (laterTakesNothingOpen && !blocks.open.empty()) ||
-                   (laterTakesNoDeclarationOpen && declarationOpen())))
-        return std::nullopt;
-    if (goesOn) {
-        blocks.Continue(laterBlocks);
-        program.declared.insert(program.declared.end(), later.declared.begin(), later.declared.end());
-        reading.inlineNames.insert(reading.inlineNames.end(), laterNames.begin(), laterNames.end());
-    }
-    program.lineStarts.Append(later.lineStarts);
-    program.directives.insert(program.directives.end(), later.directives.begin(), later.directives.end());
-    program.main = MainBlockOf(blocks);
-    AddInlineNames(program, reading.inlineNames);
-    return program;
-}
-
-// From this many lines on, a source is read in two stretches at once.
-constexpr std::size_t kTwoStretchesFrom = 50000;
-#endif
-
-}  // namespace
-
-ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
-#if !defined(PELIMAR_ONE_STRETCH)
-    if (lines.size() >= kTwoStretchesFrom) return ReadProgramSplitAt(lines, lines.size() / 2);
-#endif
-    return ReadInOneStretch(lines);
-}
-
-#if !defined(PELIMAR_ONE_STRETCH)
-ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, std::size_t split) {
-    if (split == 0 || split >= lines.size()) return ReadInOneStretch(lines);
-    if (std::optional<ProgramReading> program = ReadInTwoStretches(lines, split)) return std::move(*program);
-    return ReadInOneStretch(lines);
-}
-#endif
 
 }  // namespace pelimar

@@ -97,13 +97,6 @@ struct ProgramReading {
 // `begin`, `case`, `try` or `asm` opened and no `end` closed yet (an `end` with none open closes
 // nothing). Routines ahead of the main block and text after the
 // end never take part. The uses clause is the one the first word `uses` opens, up to its `;`.
-// A large source is read in two stretches at once (where the build has threads), with the same
-// result; the Windows builds read it in one (PELIMAR_ONE_STRETCH).
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines);
-#if !defined(PELIMAR_ONE_STRETCH)
-// The same, read in two stretches split at line `split` (in one where that cannot give the same
-// result, or `split` leaves a stretch empty): for testing that it is the same.
-ProgramReading ReadProgramSplitAt(const std::vector<std::string_view>& lines, std::size_t split);
-#endif
 
 }  // namespace pelimar

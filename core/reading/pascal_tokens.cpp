@@ -2,14 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
-#include <utility>
-
-#include "simd.h"
-#if defined(PELIMAR_USE_SSE2)
-#include <emmintrin.h>
-#endif
 
 #include "ascii.h"
 
@@ -34,19 +27,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Where a string literal whose opening apostrophe lies before `at` ends: past its closing
 // apostrophe ('' inside it is one apostrophe), or at the end of the line's text.
 std::size_t PastLiteral(const char* data, std::size_t size, std::size_t at) {
-    // Most literals are short: a few bytes are looked at before the library's search is called.
-    for (const std::size_t near = std::min(size, at + 8); at < near; ++at) {
+    for (; at < size; ++at) {
         if (data[at] != '\'') continue;
         if (at + 1 >= size || data[at + 1] != '\'') return at + 1;
         ++at;
     }
-    for (;;) {
-        const void* quote = at < size ? std::memchr(data + at, '\'', size - at) : nullptr;
-        if (quote == nullptr) return size;
-        at = static_cast<std::size_t>(static_cast<const char*>(quote) - data) + 1;
-        if (at >= size || data[at] != '\'') return at;
-        ++at;
-    }
+    return size;
 }
 
 }  // namespace
@@ -78,7 +64,7 @@ bool PascalTokenReader::Next(PascalToken& token) {
 }
 
 std::string_view PascalTokenReader::WordAhead() const {
-    if (open_ != Open::None || line_ >= end_) return {};
+    if (open_ != Open::None || line_ >= lines_.size()) return {};
     const std::string_view text = lines_[line_];
     std::size_t at = at_;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
@@ -89,11 +75,7 @@ std::string_view PascalTokenReader::WordAhead() const {
 }
 
 bool PascalTokenReader::NextWord(const WordSet& words, PascalToken& token, std::size_t& place) {
-#if defined(PELIMAR_USE_SSE2)
-    return ReadWordInWindows(words, token, place);
-#else
     return Read<true>(&words, token, place);
-#endif
 }
 
 LineStart LineStarts::At(std::size_t line) const {
@@ -105,11 +87,6 @@ LineStart LineStarts::At(std::size_t line) const {
 void LineStarts::Add(std::size_t line, LineStart start) {
     lines_.push_back(line);
     starts_.push_back(start);
-}
-
-void LineStarts::Append(const LineStarts& later) {
-    lines_.insert(lines_.end(), later.lines_.begin(), later.lines_.end());
-    starts_.insert(starts_.end(), later.starts_.begin(), later.starts_.end());
 }
 
 bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
@@ -245,13 +222,12 @@ PascalTokenReader::Passed PascalTokenReader::PassString(std::string_view text, s
     return Passed::Over;
 }
 
-// Works on a local copy of the position: the bytes read are chars, which may alias the members,
-// and would force every step of a loop through memory. A comment is skipped where it opens;
-// only one left open at a line's end is carried to the next line.
+// A comment is skipped where it opens; only one left open at a line's end is carried to the
+// next line.
 template <bool wordsOnly>
 bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size_t& place) {
     std::size_t at = at_;
-    for (; line_ < end_; ++line_, at = 0) {
+    for (; line_ < lines_.size(); ++line_, at = 0) {
         const std::string_view text = lines_[line_];
         if (!EnterLine(text, at)) continue;
         const char* const data = text.data();
@@ -262,13 +238,10 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
             const std::size_t start = at++;
             const char c = data[start];
             if (IsWordCharacter(c) && !IsDigit(c)) {
-                while (at + 4 <= size && IsWordCharacter(data[at]) && IsWordCharacter(data[at + 1]) &&
-                       IsWordCharacter(data[at + 2]) && IsWordCharacter(data[at + 3]))
-                    at += 4;
                 while (at < size && IsWordCharacter(data[at])) ++at;
                 if (wordsOnly && (place = words->Find(text.substr(start, at - start))) == WordSet::kNone) continue;
                 at_ = at;
-                token.Set(TokenKind::Word, text.substr(start, at - start), line_, depth_);
+                token = {TokenKind::Word, text.substr(start, at - start), line_, depth_};
                 return true;
             }
             const Passed comment = PassComment(text, c, at);
@@ -290,7 +263,7 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
                 continue;
             }
             at_ = at;
-            token.Set(kind, text.substr(start, at - start), line_, depth_);
+            token = {kind, text.substr(start, at - start), line_, depth_};
             return true;
         }
     }
@@ -298,174 +271,5 @@ bool PascalTokenReader::Read(const WordSet* words, PascalToken& token, std::size
     at_ = 0;
     return false;
 }
-
-#if defined(PELIMAR_USE_SSE2)
-
-namespace {
-
-unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
-__m128i Bytes(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
-__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-
-// Classifies the sixteen bytes `v`, with `behind` the byte behind each, into `bits`: the bits from
-// `drop` on, placed from bit `place` on.
-void AddChunk(WindowMasks& bits, __m128i v, __m128i behind, unsigned drop, std::size_t place) {
-    // A range test as one signed comparison: shifted so that the range starts at -128.
-    const auto inRange = [](__m128i x, int first, int count) {
-        return _mm_cmplt_epi8(_mm_add_epi8(x, Bytes(0x80 - first)), Bytes(-128 + count));
-    };
-    const auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, Bytes(c)); };
-    const auto put = [drop, place](__m128i x) { return static_cast<std::uint64_t>(Mask(x) >> drop) << place; };
-    const __m128i letter = inRange(_mm_or_si128(v, Bytes(0x20)), 'a', 26);
-    const __m128i digit = inRange(v, '0', 10);
-    const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(is(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
-    // `{` and `'` open a comment or a string; `(` and `/` only with `*` or `/` behind them. The
-    // number prefixes # $ % & count whatever follows them: the special-byte stage tells.
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(is(v, '{'), is(v, '\'')), inRange(v, '#', 4)),
-        _mm_or_si128(_mm_and_si128(is(v, '('), is(behind, '*')), _mm_and_si128(is(v, '/'), is(behind, '/'))));
-    bits.word |= put(word);
-    bits.digit |= put(digit);
-    bits.special |= put(special);
-}
-
-// The 64 bytes from `at`; those past the end of the line count as blanks. Only bytes of the line
-// are read: near its end, the sixteen that end with the line, shifted.
-WindowMasks ClassifyWindow(const char* data, std::size_t at, std::size_t size) {
-    char padded[16];
-    if (size < 16) {  // a short line, read from a copy padded with blanks
-        std::memset(padded, ' ', sizeof padded);
-        std::memcpy(padded, data, size);
-        data = padded;
-        size = sizeof padded;
-    }
-    WindowMasks bits;
-    const std::size_t count = at < size ? std::min<std::size_t>(size - at, 64) : 0;
-    for (std::size_t place = 0; place < count; place += 16) {
-        const bool whole = place + 16 <= count;
-        const char* const from = whole ? data + at + place : data + size - 16;
-        const __m128i v = Load(from);
-        // The bytes behind, read again one further on, or shifted in where the line ends: nothing
-        // follows its last byte.
-        const __m128i behind = from + 17 <= data + size ? Load(from + 1) : _mm_srli_si128(v, 1);
-        AddChunk(bits, v, behind, whole ? 0 : static_cast<unsigned>(place + 16 - count), place);
-    }
-    return bits;
-}
-
-}  // namespace
-
-// The special-byte stage: the byte at `start` is read as Read reads it, and `at` moves behind
-// what it opened, where a token may start. An escaped identifier is never a word of a set.
-void PascalTokenReader::PassSpecialInWindow(std::string_view text, std::size_t start, std::size_t& at, bool& lineDone) {
-    const char c = text[start];
-    at = start + 1;
-    const Passed comment = PassComment(text, c, at);
-    if (comment != Passed::Nothing) {
-        lineDone = comment == Passed::LineDone;
-        return;
-    }
-    if (c == '\'') {
-        lineDone = PassString(text, at) == Passed::LineDone;
-        return;
-    }
-    const char next = at < text.size() ? text[at] : '\0';
-    if ((c == '$' || c == '%' || c == '#' || c == '&') && IsWordCharacter(next))
-        while (at < text.size() && IsWordCharacter(text[at])) ++at;
-}
-
-// The mask stage finds the words that start in the window ahead of its first special byte; the
-// special-byte stage passes that byte's token, and the search goes on behind it. A word that
-// runs on past the window is measured in the next one.
-bool PascalTokenReader::ReadWordInWindows(const WordSet& set, PascalToken& token, std::size_t& place) {
-    std::size_t at = at_;
-    // The window in locals, written back when the search stops: the calls made on the way could
-    // change members, which would otherwise be read again after each.
-    std::size_t windowLine = windowLine_;
-    std::size_t windowAt = windowAt_;
-    WindowMasks window = window_;
-    const auto keepWindow = [&] {
-        windowLine_ = windowLine;
-        windowAt_ = windowAt;
-        window_ = window;
-    };
-    for (; line_ < end_; ++line_, at = 0) {
-        const std::string_view text = lines_[line_];
-        if (!EnterLine(text, at)) continue;
-        const char* const data = text.data();
-        const std::size_t size = text.size();
-        bool lineDone = false;
-        std::size_t running = kNoWindow;  // where a word that runs into the window started
-        std::uint64_t carry = 0;          // 1: a word runs on from the window ahead
-        while (!lineDone && (at < size || running != kNoWindow)) {
-            if (windowLine != line_ || at < windowAt || at - windowAt >= 64) {
-                window = ClassifyWindow(data, at, size);
-                windowLine = line_;
-                windowAt = at;
-            }
-            const std::uint64_t notWord = ~window.word;
-            const std::uint64_t live = ~std::uint64_t{0} << (at - windowAt);
-            const std::uint64_t special = window.special & live;
-            const std::uint64_t ahead = special != 0 ? (special & (0 - special)) - 1 : ~std::uint64_t{0};
-            // The reader never stops inside a word: one may start right at `at`, unless the word
-            // ahead runs on into this window.
-            const std::uint64_t fresh = carry != 0 ? 0 : live & (0 - live);
-            std::uint64_t candidates = window.word & ~((window.word << 1 | carry) & ~fresh) & ~window.digit & live & ahead;
-            // Each word that may be one of the set, from `start` up to `end`: the word that ran into
-            // this window, where it ends here, then those that start here.
-            std::size_t start = kNoWindow;
-            std::size_t end = 0;
-            if (running != kNoWindow && notWord != 0) {
-                start = std::exchange(running, kNoWindow);
-                end = windowAt + static_cast<unsigned>(std::countr_zero(notWord));
-            }
-            for (;;) {
-                if (start != kNoWindow) {
-                    const std::string_view word(data + start, end - start);
-                    // The head from one load where the line holds eight bytes from the word on
-                    // (x86 is little-endian, as HeadOf takes them).
-                    std::uint64_t eight = 0;
-                    const bool eightHeld = size - start >= 8;
-                    if (eightHeld) std::memcpy(&eight, data + start, 8);
-                    const std::size_t found = eightHeld ? set.Find(word, WordSet::HeadOf(eight, word.size())) : set.Find(word);
-                    if (found != WordSet::kNone) {
-                        at_ = end;
-                        place = found;
-                        token.Set(TokenKind::Word, word, line_, depth_);
-                        keepWindow();
-                        return true;
-                    }
-                    start = kNoWindow;
-                }
-                if (candidates == 0) break;
-                const auto first = static_cast<unsigned>(std::countr_zero(candidates));
-                candidates &= candidates - 1;
-                const std::uint64_t after = notWord & (~std::uint64_t{0} << first);
-                if (after == 0) {  // runs on past the window
-                    if (set.MayStartWith(data[windowAt + first])) running = windowAt + first;
-                    break;
-                }
-                const auto last = static_cast<unsigned>(std::countr_zero(after));
-                if (set.MayHold(data[windowAt + first], last - first)) {
-                    start = windowAt + first;
-                    end = windowAt + last;
-                }
-            }
-            if (special == 0) {
-                carry = window.word >> 63;
-                at = windowAt + 64;
-                continue;
-            }
-            carry = 0;
-            PassSpecialInWindow(text, windowAt + static_cast<unsigned>(std::countr_zero(special)), at, lineDone);
-        }
-    }
-    NoteLineStart();
-    at_ = 0;
-    keepWindow();
-    return false;
-}
-
-#endif
 
 }  // namespace pelimar

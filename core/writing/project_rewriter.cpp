@@ -2,13 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
-
-#include "simd.h"
-#if defined(PELIMAR_USE_SSE2)
-#include <emmintrin.h>
-#endif
 
 #include "ascii.h"
 #include "pascal_program.h"
@@ -138,29 +131,8 @@ std::vector<std::string_view> SplitLinesFindingNul(std::string_view text, bool& 
         lines.emplace_back(data + start, at - start);
         start = at + (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1);
     };
-    std::size_t at = 0;
-#if defined(PELIMAR_USE_SSE2)
-    // Sixteen bytes at a time, four together: one pass finds every CR and LF. The last bytes, fewer
-    // than 64, are read one by one.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    __m128i nuls = _mm_setzero_si128();
-    for (; size - at >= 64; at += 64) {
-        std::uint64_t ends = 0;
-        for (unsigned part = 0; part < 64; part += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + part));
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()));
-            ends |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)))))
-                    << part;
-        }
-        for (; ends != 0; ends &= ends - 1) lineEnd(at + static_cast<unsigned>(std::countr_zero(ends)));
-    }
-    hasNul = _mm_movemask_epi8(nuls) != 0;
-#else
     hasNul = false;
-#endif
-    for (; at < size; ++at) {
+    for (std::size_t at = 0; at < size; ++at) {
         if (data[at] == '\r' || data[at] == '\n') lineEnd(at);
         if (data[at] == '\0') hasNul = true;
     }
@@ -400,7 +372,7 @@ bool VariablesPastResources(const ProgramReading& program, const std::vector<std
         return false;
     for (std::size_t line = resources; line <= place; ++line)
         if (program.lineStarts.At(line).depth != 0) return false;
-    PascalTokenReader reader(lines, nullptr, place, lines.size());
+    PascalTokenReader reader(lines, place);
     const std::optional<PascalToken> first = reader.Next();
     if (!first) return false;
     if (first->line == begin) return IsWord(*first, "begin");

@@ -79,52 +79,5 @@ TEST(PascalProgram, KnowsWhereEachLineBeginsAndTheKindOfSource) {
     EXPECT_TRUE(program.StandsAlone(5));
 }
 
-
-#if !defined(PELIMAR_ONE_STRETCH)
-// A large source is read in two stretches at once; split anywhere, the reading is the one of a
-// single stretch. The sources hold what a split can fall into: comments, multi-line strings and
-// regions over lines, a uses clause over lines, an end whose "." stands on a later line, the
-// first word or the uses word in the second stretch, the final end in the first.
-TEST(PascalProgram, ReadInTwoStretchesSplitAnywhereItIsTheSameReading) {
-    const std::string_view sources[] = {
-        "program P;\r\n\r\nuses\r\n  Forms,\r\n  Main in 'Main.pas' {MainForm};\r\n\r\n{$R *.RES}\r\n\r\n"
-        "procedure A;\r\nbegin\r\n  Run;\r\nend;\r\n\r\nbegin\r\n  A;\r\n  Application.Run;\r\nend.\r\n",
-        "program P;\nuses\n  FastMM4,\n  {$IFDEF DEBUG}\n  Log,\n  {$ENDIF}\n  Forms;\n{ a comment\nover lines }\n"
-        "procedure A; begin if X then begin Run; end\nend;\nfunction B: string; begin Result := '''\n  end.\n  '''; end;\n"
-        "(* begin\n*)\nbegin\n  try\n    A;\n  finally\n    B;\n  end;\nend\n.\ntrailing begin end.\n",
-        "{ only a comment\nfor some lines\n}\nlibrary L;\nuses\n  A;\nbegin\nend.\n",
-        "{ only a comment\nfor some lines\n}\nlibrary L;\nbegin\nend.\n",
-        "// a comment\n// and another\nprogram P;\nprocedure A;\nbegin\nend;\n{$IFDEF X}\nbegin\nend.\n{$ENDIF}\n"
-        "uses Forms;\nbegin\ncase X of 1: ; end;\nasm\nend;\nend.\n",
-        "program P;\nbegin\nend.\nuses Forms;\nbegin end.\n",
-        "program P;\nbegin\nend.\nbegin\nend.\n",
-        "program P;\nuses\n  Forms\nbegin\n  Run\nend\n{x}\n.\n",
-        // Declarations, routines waiting for their bodies, region branches, names the check uses.
-        "program P;\nuses\n  Forms;\nconst\n  Fn = 1;\n{$R *.RES}\n\nprocedure A; forward;\nprocedure B;\nvar X: Integer;\n"
-        "  procedure C; begin end;\nbegin\nend;\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
-        "  TC = class(TObject)\n    class procedure Run;\n  end;\n  TD = class;\n  TP = procedure(var X: Integer) of object;\n"
-        "procedure A;\nbegin\nend;\nvar\n  S,\n  TSI: Integer;\nfunction FileAge: Integer;\nbegin\nend;\nbegin\n"
-        "{$IFDEF X}\n  if A then begin\n{$ELSE}\n  if B then begin\n{$ENDIF}\n  var Application := 1;\n  end;\n"
-        "  Application.Run;\nend.\n",
-        "program P;\n{$H-}\nuses\n  Forms;\nprocedure A;\n{$R *.RES}\n\nbegin\nend;\nbegin\n  var Fn: string;\n"
-        "  {$IF A} try {$ELSEIF B} try {$ELSE} begin {$IFEND}\n  end;\nend.\n",
-        "program P;\nuses\n  Forms;\n{$R *.RES}\nbegin\nend.\nvar\n  Fn: Integer;\nprocedure SizeOf;\nbegin\n  var TSI := 1;\nend;\nbegin\nend.\n",
-        "program P;\nuses\n  Forms;\n{$R *.RES}\n\nprocedure A;\nbegin\nend;\nprocedure B;\nbegin\nend;\nprocedure\n"
-        "  SizeOf;\nbegin\nend;\nbegin\n  Application.Run;\n  Application.Run;\nend.\n",
-        // The section goes on past the ends of the declarations open at the split.
-        "program P;\nuses\n  Forms;\n{$R *.RES}\n\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
-        "  TPI = Integer;\n  TC = class\n    X: record\n      Y: Integer;\n    end;\n  end;\n  Fn = Integer;\nbegin\nend.\n",
-        "program P;\nuses\n  Forms;\n{$R *.RES}\n\ntype\n  TR = record\n    case Integer of\n    0: (A: Integer);\n  end;\n"
-        "  TPI = Integer;\nend.\n",
-    };
-    for (const std::string_view source : sources) {
-        const std::vector<std::string_view> lines = SplitLines(source);
-        const ProgramReading whole = ReadProgramSplitAt(lines, 0);
-        for (std::size_t split = 1; split < lines.size(); ++split)
-            EXPECT_TRUE(ReadProgramSplitAt(lines, split) == whole) << "split at line " << split << " of:\n" << source;
-    }
-}
-#endif
-
 }  // namespace
 }  // namespace pelimar

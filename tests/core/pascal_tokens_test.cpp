@@ -149,8 +149,7 @@ TEST(PascalTokens, NextWordPassesOverEverythingElse) {
 
 // NextWord, with Next called after every other word as the search for the main block does,
 // reads the same tokens as Next alone. Every source is also tried behind prefixes of each length
-// up to 70 bytes, so that each part of it falls on every position of the windows NextWord reads
-// at once, and of the sixteen-byte parts they are classified in.
+// up to 70 bytes, so that each part of it falls at every distance from the line's start.
 TEST(PascalTokens, NextWordReadsWhatNextReads) {
     const std::string_view sources[] = {
         "begin end. case try asm",
@@ -169,11 +168,11 @@ TEST(PascalTokens, NextWordReadsWhatNextReads) {
         "quizEnd Zend zEND @end `end [end {end} ]end",
         "x := '''\r\n end '''\r\n begin\r\n   ''' case; {$IFDEF X} end {$ENDIF} (*$IF A*) try",
         "'''''\r\n'''\r\nend\r\n'''''end asm",
-        // Words and tokens longer than a window.
+        // Words and tokens of more than 64 bytes.
         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr end abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrs try $abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr case 'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr' asm (*abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr*) begin abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr",
     };
     const std::string_view prefixes[] = {" ", "x", "_", "1", ".", "'", "$"};
-    // The block words, one long enough to run over two sixteen-byte parts and one longer than a window.
+    // The block words, and two long ones.
     static constexpr std::string_view kSet[] = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr"};
     const WordSet set = {"begin", "end", "try", "asm", "case", "abcdefghijklmnop", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr"};
     for (const std::string_view body : sources) {

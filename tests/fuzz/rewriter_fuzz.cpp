@@ -8,8 +8,7 @@
 // insertions made one by one into the list of lines, the check after the main block's begin
 // found by this file's own reading of the Pascal, the uses entry naming only the units the
 // clause lacks, so that the rewritten clause names no unit twice. Rewriting the result again
-// changes nothing but the time stamp. Read in two stretches, split anywhere, the source reads as
-// in one.
+// changes nothing but the time stamp.
 
 #include <algorithm>
 #include <array>
@@ -25,7 +24,6 @@
 #include <vector>
 
 #include "fake_system.h"
-#include "pascal_program.h"
 #include "project_rewriter.h"
 
 namespace {
@@ -972,16 +970,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.ExeName = Pick(kExeNames, selector(1), text);
     f.UpdateName = Pick(kUpdateNames, selector(2), text);
     const std::string stamp = Pick(kStamps, selector(3), text);
-
-    // A large source is read in two stretches at once: split anywhere, the reading is the same.
-    {
-        const std::vector<std::string_view> lines = pelimar::SplitLines(text);
-        const pelimar::ProgramReading whole = pelimar::ReadProgramSplitAt(lines, 0);
-        const std::size_t n = lines.size();
-        const std::size_t picked = n > 0 && size > 4 ? data[size - 5] % n : 0;  // the fifth byte from the end
-        for (const std::size_t split : {n / 2, n / 3, n - n / 4, picked})
-            CHECK(pelimar::ReadProgramSplitAt(lines, split) == whole);
-    }
 
     const Source s = Read(text);
     const std::optional<std::string> first = Rewrite(text, s, f, stamp);
