@@ -7,7 +7,8 @@ program Sales;
   process and its own arguments,
     "<folder>\Update.exe" /PELIMAR-WAIT=<handle><the rest after its name>
   (a blank put in front of that rest when it has none), and takes two seconds
-  to end, recording "Sales version 1 ends" last.
+  to end (PELIMAR_PROOF_LINGER_MS milliseconds when set), recording
+  "Sales version 1 ends" last.
   PELIMAR_PROOF_HANDOVER=none starts it as an older build's check does, with
   no command line; PELIMAR_PROOF_HANDOVER=unquoted as Windows then does it:
   with the update program's path, unquoted, as its command line (Wine quotes
@@ -55,7 +56,7 @@ begin
 {$ELSE}
   RecordCommandLine('Sales version 1');
   StartUpdateProgram;
-  Sleep(2000);
+  Sleep(StrToIntDef(EnvironmentValue('PELIMAR_PROOF_LINGER_MS'), 2000));
   ProofRecord('Sales version 1 ends');
 {$ENDIF}
 end.

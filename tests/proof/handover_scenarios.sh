@@ -92,6 +92,29 @@ $(recorded 2 "$arguments" "$rest" "$folder")"
   done <<<"$handover_command_lines"
 }
 
+# Version 1 takes 40 s to end: the update program waits 30 s, then renames it aside while it
+# runs (Windows and Wine allow that) and starts version 2 before it ended.
+scenario_handover_wait_limit() {
+  local proof_timeout=120 expected actual
+  use_handover || return 1
+  place "$handover_v1" "$user_dir/Sales.exe" "$safe_old_time" &&
+    place "$update_exe" "$user_dir/Update.exe" "$safe_new_time" &&
+    place "$handover_v2" "$net_dir/Sales.exe" "$safe_new_time" || return 1
+  local started=$SECONDS
+  launch_from_elsewhere '"<user>\Sales.exe"' PELIMAR_PROOF_LINGER_MS=40000
+  expected="start <user>\\Sales.exe
+$(recorded 1 "" "" "$(win_path "$elsewhere")")
+start <user>\\Update.exe
+start <user>\\Sales.exe
+$(recorded 2 "" "" "$(win_path "$elsewhere")")
+Sales version 1 ends"
+  actual=$(trace)
+  [ "$actual" = "$expected" ] ||
+    fail "expected version 2 to start after the update program's 30 s wait, before version 1 ended at 40 s; the programs recorded:"$'\n'"$(indent <<<"$actual")"
+  expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$handover_v2"
+  observe "the scenario took $((SECONDS - started)) s, version 1 lingering 40 s"
+}
+
 # An older build's check starts the update program with no command line; Windows then gives it
 # its own path, unquoted, as its command line, which Wine quotes: HandoverSales.exe with
 # PELIMAR_PROOF_HANDOVER=unquoted does what Windows does. The user's folder holds a blank.
@@ -238,6 +261,8 @@ run_handover_scenarios() {
   run_scenario "handover: the handover's stand-in programs compile" prepare_handover
   run_safe_scenario "handover: started with arguments from another folder, version 1 ending 2 s after starting the update program: version 2 starts after it ended, with the same arguments and folder" \
     scenario_handover_arguments_and_wait
+  run_safe_scenario "handover: version 1 taking 40 s to end: the update program waits 30 s, then goes on" \
+    scenario_handover_wait_limit
   run_safe_scenario "handover: started with no arguments, as an older build's check starts it: version 2 runs, with none" \
     scenario_handover_no_arguments
   run_safe_scenario "handover: Sales.exe.old and Sales.exe.old.3 held by other sessions: the update succeeds, held copies kept, unheld ones removed" \
