@@ -150,6 +150,27 @@ $(recorded 2 "" "" "$folder")"
   expect_same_file "version 2 in the user's folder (unquoted)" "$user_dir/Sales.exe" "$handover_v2"
 }
 
+# The update program started by hand, not by a check: all after its own name is passed on, a
+# blank put in front when it has none (here a tab follows the name), and a switch whose digits
+# run into other text is no switch.
+scenario_handover_started_by_hand() {
+  local tab=$'\t' line arguments rest
+  while IFS='|' read -r line arguments rest; do
+    use_handover || return 1
+    place "$v1" "$user_dir/Sales.exe" "$safe_old_time" &&
+      place "$update_exe" "$user_dir/Update.exe" "$safe_new_time" &&
+      place "$handover_v2" "$net_dir/Sales.exe" "$safe_new_time" || return 1
+    launch_from_elsewhere "$line"
+    expect_trace "for $line: version 2 started with all that followed the update program's name" \
+      "start <user>\\Update.exe
+start <user>\\Sales.exe
+$(recorded 2 "$arguments" "$rest" "$(win_path "$elsewhere")")"
+  done <<EOF2
+"<user>\Update.exe"${tab}/db=branch2| [/db=branch2]| ${tab}/db=branch2
+"<user>\Update.exe" /PELIMAR-WAIT=5x /db| [/PELIMAR-WAIT=5x] [/db]| /PELIMAR-WAIT=5x /db
+EOF2
+}
+
 # hold_unreadable FILE TAG: as hold_file, but others may rename or delete FILE, not read it.
 hold_unreadable() {
   rm -f "$PROOF_WORK/$2.ready" "$PROOF_WORK/$2.release"
@@ -265,6 +286,8 @@ run_handover_scenarios() {
     scenario_handover_wait_limit
   run_safe_scenario "handover: started with no arguments, as an older build's check starts it: version 2 runs, with none" \
     scenario_handover_no_arguments
+  run_safe_scenario "handover: the update program started by hand with arguments: they are passed on" \
+    scenario_handover_started_by_hand
   run_safe_scenario "handover: Sales.exe.old and Sales.exe.old.3 held by other sessions: the update succeeds, held copies kept, unheld ones removed" \
     scenario_handover_old_copies_held
   run_safe_scenario "handover: an update cut off between its renames: the newest old copy is put back" \
