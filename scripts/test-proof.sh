@@ -74,6 +74,8 @@ source "$PROOF_SOURCES/proof-lib.sh"
 source "$PROOF_SOURCES/scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/safe_scenarios.sh
 source "$PROOF_SOURCES/safe_scenarios.sh"
+# shellcheck source=SCRIPTDIR/../tests/proof/handover_scenarios.sh
+source "$PROOF_SOURCES/handover_scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/update_name_scenarios.sh
 source "$PROOF_SOURCES/update_name_scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/manifest_scenarios.sh
@@ -82,6 +84,7 @@ source "$PROOF_SOURCES/manifest_scenarios.sh"
 echo "-- scenarios"
 run_all_scenarios
 run_safe_scenarios
+run_handover_scenarios
 run_update_name_scenarios
 run_manifest_scenarios
 passed=$scenarios_passed

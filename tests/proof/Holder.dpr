@@ -2,10 +2,11 @@ program Holder;
 
 { Holds a file the way a second copy of a program or a virus scanner does:
   others may still read it, but not write, rename or delete it.
-    Holder FILE READY RELEASE
+    Holder FILE READY RELEASE [unreadable]
   Opens FILE as soon as it exists (within a minute), creates READY once FILE is
   held and lets go when RELEASE appears, or after three minutes at the latest.
-  Ends with exit code 1 when FILE cannot be opened. }
+  Ends with exit code 1 when FILE cannot be opened. With "unreadable" others
+  may rename or delete FILE while it is held, but not read it (nor start it). }
 
 uses
   Windows, SysUtils;
@@ -13,10 +14,14 @@ uses
 var
   Held: THandle;
   Waited: Integer;
+  Share: DWORD;
 begin
+  Share := FILE_SHARE_READ;
+  if ParamStr(4) = 'unreadable' then
+    Share := FILE_SHARE_DELETE;
   Waited := 0;
   repeat
-    Held := CreateFileA(PChar(ParamStr(1)), GENERIC_READ, FILE_SHARE_READ, nil,
+    Held := CreateFileA(PChar(ParamStr(1)), GENERIC_READ, Share, nil,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
     if Held = INVALID_HANDLE_VALUE then
     begin
