@@ -52,9 +52,9 @@ build safe --safe-update
 cp "$work/user/unwired.exe" "$work/net/Sales.exe"
 touch -d '2026-01-05 09:00' "$work/net/Sales.exe"
 
-# The Wine server stays up between the starts, as Windows does.
-wineserver -p 10
-"$wine64" wineboot >/dev/null 2>&1 || true
+# The Wine server stays up between the starts, as Windows does (its output is not ours to wait for).
+wineserver -p 10 </dev/null >/dev/null 2>&1 || true
+"$wine64" wineboot </dev/null >/dev/null 2>&1 || true
 declare -A times
 for ((round = 0; round < rounds; round++)); do
   for name in unwired default safe; do
