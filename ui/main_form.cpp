@@ -181,7 +181,7 @@ bool TMainForm::OnCreate() {
     // Unticked at every start: the choice is not remembered.
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update program");
+    AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update");
     AppendMenuA(systemMenu, MF_STRING, IDM_REMOVE_LINES, "Remove Pelimar lines");
     ApplyDpi(DpiOf(window_));
     CentreOnScreen();

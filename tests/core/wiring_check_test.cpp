@@ -124,7 +124,7 @@ TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
          {"  found:    (the end of the file)", "  expected: program Update;"}},
         {"the safe update program asked for", [](FakeSystem&) {},
          [] { RunRequest r = Wiring(); r.safeUpdate = true; return r; }(), WiringOutcome::NotWired,
-         "line 9 of Update.dpr is not what a run would write", {}},
+         "Sales.dpr holds the default check; a run with the safe update inserts the safe one", {}},
         {"a source the rewriter refuses", [](FakeSystem& s) { s.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n"; },
          Wiring(), WiringOutcome::Failed, "Could not check Sales.dpr", {}},
         {"no project file", [](FakeSystem& s) { s.files.erase(kProject); }, Wiring(), WiringOutcome::Failed,
@@ -173,6 +173,16 @@ TEST(WiringCheck, ACheckThatCannotBeMadeSaysWhy) {
     FakeSystem missing = WiredMachine();
     missing.files.erase(kProject);
     EXPECT_EQ(CheckWiring(Wiring(), missing).reason, "Sales.dpr: The system cannot find the file specified");
+}
+
+// A run that stops at the update program never plans the project: the check plans it itself,
+// with the wiring asked for, and so finds the safe check where the safe wiring put it.
+TEST(WiringCheck, PlansTheProjectWithTheWiringAskedFor) {
+    FakeSystem system = WiredMachine(ReadGolden("usual/Sales.dpr"), true);
+    system.files[kUpdate] = "program Update;\r\n";
+    RunRequest request = Wiring();
+    request.safeUpdate = true;
+    EXPECT_EQ(CheckWiring(request, system).text, "Update.dpr exists and was not written by Pelimar");
 }
 
 // The layouts a run handles are wired once it has run, whatever they looked like before.

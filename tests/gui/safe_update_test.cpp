@@ -1,5 +1,5 @@
-// The "Safe update program" item of the window's system menu: unticked at start, toggled by
-// its WM_SYSCOMMAND, and deciding which update program "Do It!" writes.
+// The "Safe update" item of the window's system menu: unticked at start, toggled by its
+// WM_SYSCOMMAND, and deciding which wiring "Do It!" writes: update program and check.
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,15 @@ struct Choice {
     const char* name;
     int itemClicks;
     const char* golden;
+    const char* project;
 };
 
 constexpr Choice kChoices[] = {
-    {"unticked at start", 0, "usual/Update.expected.dpr"},
-    {"ticked", 1, "safe/Update.expected.dpr"},
-    {"ticked and unticked again", 2, "usual/Update.expected.dpr"},
+    {"unticked at start", 0, "usual/Update.expected.dpr", "usual/Sales.expected.dpr"},
+    {"ticked", 1, "safe/Update.expected.dpr", "safe/Sales.expected.dpr"},
+    {"ticked and unticked again", 2, "usual/Update.expected.dpr", "usual/Sales.expected.dpr"},
 };
+
 
 TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
     for (const Choice& row : kChoices) {
@@ -46,8 +48,7 @@ TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
         const std::string written = Slurp(folder / "Update.dpr");
         EXPECT_TRUE(written.starts_with("{created "));
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.golden)), AfterFirstLine(written)));
-        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden("usual/Sales.expected.dpr")),
-                              AfterFirstLine(Slurp(folder / "Sales.dpr"))));
+        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.project)), AfterFirstLine(Slurp(folder / "Sales.dpr"))));
     }
 }
 
