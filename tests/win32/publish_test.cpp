@@ -62,7 +62,7 @@ protected:
     }
 
     std::string Program(int n) { return FakeProgram(kNetDir + "Sales.exe", n, (512 << 10) + static_cast<std::size_t>(n)); }
-    std::string Update(int n) { return FakeProgram("Sales.exe", n, 4096 + static_cast<std::size_t>(n)); }
+    std::string Update(int n) { return FakeProgram(kNetDir + "Sales.exe", n, 4096 + static_cast<std::size_t>(n)); }
 
     // Build `n` of both programs in the project's folder, dated `seconds` after an hour ago.
     void Build(int n, long long seconds) {
