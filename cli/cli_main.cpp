@@ -10,6 +10,7 @@
 #include "publishing.h"
 #include "recording_publish_files.h"
 #include "recording_system.h"
+#include "safe_choice.h"
 #include "update_program.h"
 #include "wiring_check.h"
 
@@ -130,8 +131,7 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
     // Read before the run writes it: a safe update program that a run without --safe-update replaces.
     std::string ignored;
     const std::optional<std::string> updateSource = system.ReadWholeFile(pelimar::UpdateProgramPath(fields), ignored);
-    const bool replacesSafe = !request.safeUpdate && updateSource && pelimar::IsWrittenByPelimar(*updateSource) &&
-                              pelimar::UpdateProgramKindOf(*updateSource) == pelimar::UpdateProgramKind::Safe;
+    const bool replacesSafe = !request.safeUpdate && updateSource && pelimar::IsSafeUpdateProgram(*updateSource);
     const pelimar::RunResult result = job.Run(request);
     if (result.outcome == pelimar::RunOutcome::Done) {
         if (replacesSafe)

@@ -1,5 +1,8 @@
-// The "Safe update program" item of the window's system menu: unticked at start, toggled by
-// its WM_SYSCOMMAND, and deciding which update program "Do It!" writes.
+// The safe update item of the window's system menu: unticked at start, toggled by its
+// WM_SYSCOMMAND, taking its state from a project's folder when the window learns of the project,
+// and deciding which update program "Do It!" writes.
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,107 @@ TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.golden)), AfterFirstLine(written)));
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden("usual/Sales.expected.dpr")),
                               AfterFirstLine(Slurp(folder / "Sales.dpr"))));
+    }
+}
+
+// Three project folders: one wired with the safe update program, one with the default one, one
+// never wired. The item's state shows in the update program "Do It!" writes.
+class SafeUpdateState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const TempFolder* folder : {&safe, &plain, &bare}) Spill(*folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+        for (const TempFolder* folder : {&safe, &plain}) Spill(*folder / "Sales.dpr", ReadGolden("usual/Sales.expected.dpr"));
+        Spill(safe / "Update.dpr", ReadGolden("safe/Update.expected.dpr"));
+        Spill(plain / "Update.dpr", ReadGolden("usual/Update.expected.dpr"));
+        DeleteFileA((bare / "Update.dpr").c_str());
+    }
+
+    TempFolder safe, plain, bare;
+};
+
+void Choose(const PelimarProcess& pelimar, const TempFolder& folder) {
+    const HWND dialog = pelimar.OpenProjectDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pelimar.ChooseFile(dialog, folder / "Sales.dpr"));
+}
+
+void Type(const PelimarProcess& pelimar, const TempFolder& folder) {
+    const std::string path = folder / "Sales.dpr";
+    SendMessageA(pelimar.Edit(0), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+void ClickItem(const PelimarProcess& pelimar) { SendMessageA(pelimar.Window(), WM_SYSCOMMAND, IDM_SAFE_UPDATE, 0); }
+
+TEST_F(SafeUpdateState, FollowsTheProjectsFolderAndKeepsTheUsersChoice) {
+    const struct {
+        const char* name;
+        std::function<void(const PelimarProcess&)> steps;
+        const TempFolder* last;  // the project "Do It!" runs on
+        const char* golden;      // the update program it writes
+    } cases[] = {
+        {"chosen: a folder with the safe update program", [&](const PelimarProcess& p) { Choose(p, safe); }, &safe,
+         "safe/Update.expected.dpr"},
+        {"chosen: a folder with the default one", [&](const PelimarProcess& p) { Choose(p, plain); }, &plain,
+         "usual/Update.expected.dpr"},
+        {"chosen: a folder with none", [&](const PelimarProcess& p) { Choose(p, bare); }, &bare, "usual/Update.expected.dpr"},
+        {"the safe one's folder chosen after the default one's",
+         [&](const PelimarProcess& p) {
+             Choose(p, plain);
+             Choose(p, safe);
+         },
+         &safe, "safe/Update.expected.dpr"},
+        {"the default one's folder chosen after the safe one's",
+         [&](const PelimarProcess& p) {
+             Choose(p, safe);
+             Choose(p, plain);
+         },
+         &plain, "usual/Update.expected.dpr"},
+        {"typed by hand: the safe one's folder", [&](const PelimarProcess& p) { Type(p, safe); }, &safe, "safe/Update.expected.dpr"},
+        {"typed by hand over a chosen one", [&](const PelimarProcess& p) {
+             Choose(p, safe);
+             Type(p, plain);
+         },
+         &plain, "usual/Update.expected.dpr"},
+        {"ticked by the user, then the default one's folder chosen: the choice stays",
+         [&](const PelimarProcess& p) {
+             ClickItem(p);
+             Choose(p, plain);
+         },
+         &plain, "safe/Update.expected.dpr"},
+        {"the safe one's folder chosen, then unticked by the user: the choice stays",
+         [&](const PelimarProcess& p) {
+             Choose(p, safe);
+             ClickItem(p);
+         },
+         &safe, "usual/Update.expected.dpr"},
+        {"unticked by the user, then its folder typed again: the choice stays",
+         [&](const PelimarProcess& p) {
+             Choose(p, safe);
+             ClickItem(p);
+             Type(p, safe);
+         },
+         &safe, "usual/Update.expected.dpr"},
+        {"the user's choice counts for the next project only",
+         [&](const PelimarProcess& p) {
+             ClickItem(p);
+             Choose(p, plain);
+             Choose(p, bare);
+         },
+         &bare, "usual/Update.expected.dpr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PelimarProcess pelimar;
+        SendMessageA(pelimar.Edit(1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("\\\\server\\share\\sales"));
+        c.steps(pelimar);
+
+        pelimar.Click(pelimar.Find("Button", "Do It!"));
+        const auto box = pelimar.WaitForDialog();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, "Results");
+        EXPECT_TRUE(pelimar.Press(box->window, IDOK));
+        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(c.golden)), AfterFirstLine(Slurp(*c.last / "Update.dpr"))));
     }
 }
 
