@@ -15,6 +15,7 @@ tests=(
   fp-compiler fpc-source-3.2.2 fp-utils-3.2.2
   clang libclang-rt-14-dev
   procps e2fsprogs
+  fuse3 python3-fusepy
   patch
 )
 

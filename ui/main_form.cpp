@@ -183,7 +183,7 @@ bool TMainForm::OnCreate() {
     // Unticked until a project's folder says otherwise: nothing is kept between starts.
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update program");
+    AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update");
     AppendMenuA(systemMenu, MF_STRING, IDM_REMOVE_LINES, "Remove Pelimar lines");
     ApplyDpi(DpiOf(window_));
     CentreOnScreen();

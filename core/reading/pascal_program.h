@@ -65,9 +65,17 @@ struct ResourceLine {
 // The names the rewriter's inserted lines declare or use. The reading notes where the program
 // declares one of them itself, in any letter case: at its own level (a global var, const, type
 // or routine) or inline (var or const) in its main block.
-inline constexpr std::array<std::string_view, 15> kInsertedNames = {
+// The default check uses the first kDefaultCheckNames; the safe check uses the others too, its
+// own beginning with "Pelimar".
+inline constexpr std::size_t kDefaultCheckNames = 15;
+inline constexpr std::array<std::string_view, 39> kInsertedNames = {
     "Fn", "TSI", "TPI", "FileAge", "ParamStr", "ExtractFilePath", "CopyFile", "FillChar", "SizeOf", "CreateProcess",
-    "MessageBeep", "Application", "TStartupInfo", "TProcessInformation", "DETACHED_PROCESS"};
+    "MessageBeep", "Application", "TStartupInfo", "TProcessInformation", "DETACHED_PROCESS",
+    "PelimarCheck", "PelimarLookAtShare", "PelimarOpens", "PelimarGrants", "PelimarFindFirstFileW", "PelimarFindClose",
+    "PelimarFileTimeToLocalFileTime", "PelimarFileTimeToDosDateTime", "PelimarCreateThread", "PelimarWaitForSingleObject",
+    "PelimarCloseHandle", "PelimarGetCurrentProcess", "PelimarGetCurrentProcessId", "PelimarCreateFileW",
+    "PelimarDuplicateHandle", "PelimarGetCommandLineW", "PelimarCreateProcessW", "PelimarOpenProcessToken",
+    "PelimarGetTokenInformation", "PelimarDuplicateToken", "PelimarGetFileSecurityW", "PelimarAccessCheck", "IntToStr", "Inc"};
 
 struct DeclaredName {
     std::string_view name;  // as kInsertedNames spells it

@@ -98,9 +98,9 @@ bool IsSymbol(const PascalToken& token, char symbol);
 class WordSet {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Room for the largest set the program reading makes, its 25 reserved words and the 15 names
+    // Room for the largest set the program reading makes, its 25 reserved words and the 39 names
     // the inserted lines use, and no more: the program file holds each set whole.
-    static constexpr std::size_t kCapacity = 40;
+    static constexpr std::size_t kCapacity = 64;
 
     constexpr WordSet() = default;  // matches nothing
     // ASCII letters in any case ('_' too, after the first), at most kCapacity words. Built by the

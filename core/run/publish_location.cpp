@@ -24,12 +24,6 @@ std::string WithTrailingBackslash(std::string path) {
     return path;
 }
 
-UpdateProgramKind KindOnDisk(const JobFields& fields, SystemServices& system) {
-    std::string ignored;
-    const std::optional<std::string> text = system.ReadWholeFile(UpdateProgramPath(fields), ignored);
-    return text ? UpdateProgramKindOf(*text) : UpdateProgramKind::Default;
-}
-
 }  // namespace
 
 ShareLocation LocateShare(const std::string& project, const std::optional<std::string>& to,
@@ -55,7 +49,8 @@ ShareLocation LocateShare(const std::string& project, const std::optional<std::s
     request.project = project;
     request.netDir = fields.NetDir;
     request.updateName = fields.UpdateName;
-    request.safeUpdate = KindOnDisk(fields, system) == UpdateProgramKind::Safe;
+    // The project's own check says which wiring it has: the safe check comes with the safe update program.
+    request.safeUpdate = HoldsSafeCheck(*source);
     request.asciiNamesOnlyInAnsiSource = asciiNamesOnlyInAnsiSource;
     const WiringCheck check = CheckWiring(request, system);
     if (check.outcome != WiringOutcome::Wired) {

@@ -94,7 +94,8 @@ RunResult Job::Run(const RunRequest& request) {
     // The project is read and checked first: a source that cannot be rewritten safely leaves
     // every file as it was, the update program included. One that cannot be read at all is
     // reported after the update step, whose failure (a missing folder, say) comes first.
-    PreparedProject prepared = PrepareProject(fields_, system_, request.asciiNamesOnlyInAnsiSource);
+    PreparedProject prepared = PrepareProject(fields_, system_, request.asciiNamesOnlyInAnsiSource,
+                                              request.safeUpdate ? CheckKind::Safe : CheckKind::Default);
     if (prepared.state == PreparedProject::State::Refused)
         return StepFailed(std::move(result), RunOutcome::ModifyFailed, "Could not modify " + fields_.ProjectFile,
                           StepResult::Failed(prepared.reason));

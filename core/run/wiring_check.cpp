@@ -3,6 +3,7 @@
 #include "pascal_text.h"
 #include "project_rewriter.h"
 #include "recording_system.h"
+#include "safe_check.h"
 #include "update_program.h"
 
 namespace pelimar {
@@ -83,12 +84,16 @@ struct WiredValues {
 WiredValues WiredFor(std::string_view text) {
     const std::vector<std::string_view> lines = SplitLines(text);
     WiredValues values;
-    if (std::optional<std::string> exe = InsertedLiteral(lines, "{*}  IF FileAge('", "') > FileAge(ParamStr(0)) THEN")) {
+    std::optional<std::string> exe = InsertedLiteral(lines, "{*}  IF FileAge('", "') > FileAge(ParamStr(0)) THEN");
+    if (!exe) exe = InsertedLiteral(lines, "{*}  PelimarCheck.Look := PelimarFindFirstFileW('", "',PelimarCheck.Found);");
+    if (exe) {
         const std::size_t cut = exe->find_last_of('\\');
         values.netDir = cut == std::string::npos ? *exe : exe->substr(0, cut + 1);
         values.exeName = cut == std::string::npos ? std::string() : exe->substr(cut + 1);
     }
     values.updateName = InsertedLiteral(lines, "{*}          Fn := ExtractFilePath(ParamStr(0))+'", ".exe';");
+    if (!values.updateName)
+        values.updateName = InsertedLiteral(lines, "{*}              PelimarCheck.Update := ExtractFilePath(ParamStr(0))+'", ".exe';");
     return values;
 }
 
@@ -111,6 +116,9 @@ std::optional<WiringCheck> ProjectDifference(const JobFields& fields, std::strin
         return NotWired(name + " is wired for the network directory " + *is.netDir + ", not " + *shouldBe.netDir);
     if (is.updateName && shouldBe.updateName && *is.updateName != *shouldBe.updateName)
         return NotWired(name + " is wired for the update program " + *is.updateName + ", not " + *shouldBe.updateName);
+    if (const bool safe = HoldsSafeCheck(found); safe != HoldsSafeCheck(expected))
+        return NotWired(name + (safe ? " holds the safe check; a run without the safe update inserts the default one"
+                                     : " holds the default check; a run with the safe update inserts the safe one"));
     return difference;
 }
 
@@ -130,7 +138,8 @@ WiringCheck Compared(const RunRequest& request, SystemServices& system, Recordin
     if (const RecordingSystem::Write* write = recorder.WriteTo(projectPath)) {
         expectedProject = write->content;
     } else {
-        const PreparedProject prepared = PrepareProject(fields, recorder, request.asciiNamesOnlyInAnsiSource);
+        const PreparedProject prepared = PrepareProject(fields, recorder, request.asciiNamesOnlyInAnsiSource,
+                                                        request.safeUpdate ? CheckKind::Safe : CheckKind::Default);
         // Inserted lines without their header: not wired, and the reason says what to do.
         if (prepared.insertedWithoutHeader) return NotWired(prepared.reason);
         if (prepared.state != PreparedProject::State::Ready) return CouldNotCheck(fields.ProjectFile, prepared.reason);
@@ -179,6 +188,13 @@ std::optional<WiredLocation> WiredLocationOf(std::string_view projectSource) {
     const WiredValues values = WiredFor(projectSource);
     if (!values.netDir || !values.exeName || values.exeName->empty() || !values.updateName) return std::nullopt;
     return WiredLocation{*values.netDir, *values.exeName, *values.updateName};
+}
+
+bool HoldsSafeCheck(std::string_view projectSource) {
+    if (!WithoutInsertion(projectSource)) return false;
+    for (std::string_view line : SplitLines(projectSource))
+        if (line == kSafeCheckLookLine) return true;
+    return false;
 }
 
 UpdateProgramKind UpdateProgramKindOf(std::string_view updateSource) {

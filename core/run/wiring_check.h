@@ -42,6 +42,9 @@ struct WiredLocation {
 // The location read back from a project source's inserted lines; nothing when they do not say it.
 std::optional<WiredLocation> WiredLocationOf(std::string_view projectSource);
 
+// Whether a project source holds the safe check (as the rewriter inserts it with the safe wiring).
+bool HoldsSafeCheck(std::string_view projectSource);
+
 // Which update program an update program's source is: the safe one sets {$B-}, the default never.
 UpdateProgramKind UpdateProgramKindOf(std::string_view updateSource);
 

@@ -13,6 +13,7 @@
 #include "ascii.h"
 #include "pascal_program.h"
 #include "pascal_text.h"
+#include "safe_check.h"
 
 namespace pelimar {
 
@@ -236,7 +237,8 @@ bool IsRunsOwnLine(std::string_view line) {
     if (first == std::string_view::npos) return false;
     line.remove_prefix(first);
     const std::size_t last = line.find_last_not_of(" \t");
-    return line.substr(0, last + 1) == "{*}VAR" || line.starts_with("{*}  IF FileAge('");
+    return line.substr(0, last + 1) == "{*}VAR" || line.starts_with("{*}  IF FileAge('") ||
+           line.starts_with("{*}  PelimarCheck.Look := Pointer(-1);");
 }
 
 }  // namespace
@@ -410,7 +412,7 @@ bool VariablesPastResources(const ProgramReading& program, const std::vector<std
 }
 
 std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places,
-                         bool needsUsesEntry) {
+                         bool needsUsesEntry, CheckKind checkKind) {
     switch (program.kind) {
         case SourceKind::Library: return "a library, not a program";
         case SourceKind::Package: return "a package, not a program";
@@ -458,8 +460,14 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
             return "{$E " + std::string(note.argument) + "}: the program is written as \"." + std::string(note.argument) +
                    "\", and the check looks for \".exe\"";
     }
-    if (!program.declared.empty()) {
-        const DeclaredName& name = program.declared.front();
+    const auto usedByCheck = [&](const DeclaredName& name) {
+        return checkKind == CheckKind::Safe ||
+               std::find(kInsertedNames.begin(), kInsertedNames.begin() + kDefaultCheckNames, name.name) !=
+                   kInsertedNames.begin() + kDefaultCheckNames;
+    };
+    if (const auto named = std::find_if(program.declared.begin(), program.declared.end(), usedByCheck);
+        named != program.declared.end()) {
+        const DeclaredName& name = *named;
         return "line " + std::to_string(name.line + 1) + " declares " + std::string(name.name) +
                ", a name the inserted lines declare or use: rename it";
     }
@@ -472,6 +480,8 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
                                         "the check goes", "its calls need extended syntax");
         !why.empty())
         return why;
+    // The safe check names its strings WideString, whatever {$H} says.
+    if (checkKind == CheckKind::Safe) return {};
     return SwitchRefusal(program, DirectiveNote::Kind::LongStrings, places.variables, "{$H-}", "the variables go",
                          "Fn would be a short string");
 }
@@ -480,7 +490,7 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
 // previous one, which shifts the lines behind it. Every position is fixed by an original line,
 // so the text is laid out in one pass: the header first, then each line with what lands ahead
 // of it.
-bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, Rewrite& out) {
+bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, CheckKind kind, Rewrite& out) {
     const bool hasBom = source.starts_with(kUtf8Bom);
     if (hasBom) source.remove_prefix(kUtf8Bom.size());
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
@@ -504,16 +514,22 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     for (const UnitName& unit : program.uses.units) out.scopedUnits |= unit.name == "vcl.forms";
     out.usesEntry = UsesEntry(program.uses, out.scopedUnits);
     Places places;
-    if (std::string why = CheckProgram(program, entries, places, !out.usesEntry.empty()); !why.empty())
+    if (std::string why = CheckProgram(program, entries, places, !out.usesEntry.empty(), kind); !why.empty())
         return out.Refuse(std::move(why));
 
     (out.header = std::string(kHeaderStart) + timeStamp + " *)") += kLineEnd;
-    out.variables = std::string("{*}VAR").append(kLineEnd)
-                        .append("{*}  Fn : String;").append(kLineEnd)
-                        .append("{*} TSI : TStartupInfo;").append(kLineEnd)
-                        .append("{*} TPI : TProcessInformation;").append(kLineEnd);
+    if (kind == CheckKind::Safe) {
+        SafeCheckText safe = SafeCheck(fields);
+        out.variables = std::move(safe.declarations);
+        out.check = std::move(safe.check);
+    } else {
+        out.variables = std::string("{*}VAR").append(kLineEnd)
+                            .append("{*}  Fn : String;").append(kLineEnd)
+                            .append("{*} TSI : TStartupInfo;").append(kLineEnd)
+                            .append("{*} TPI : TProcessInformation;").append(kLineEnd);
+        for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
+    }
     if (!out.usesEntry.empty()) out.usesEntry += kLineEnd;
-    for (const std::string& entry : StartupCheck(fields)) (out.check += entry) += kLineEnd;
 
     if (hasBom) out.Add(kUtf8Bom);
     out.Add(out.header);
@@ -547,9 +563,9 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
 
 }  // namespace
 
-RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp) {
+RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp, CheckKind kind) {
     Rewrite rewrite;
-    if (!PlanRewrite(source, fields, timeStamp, rewrite)) return {std::nullopt, std::move(rewrite.reason)};
+    if (!PlanRewrite(source, fields, timeStamp, kind, rewrite)) return {std::nullopt, std::move(rewrite.reason)};
     return {Joined(rewrite.pieces), {}};
 }
 
@@ -572,7 +588,8 @@ bool NamesAProgram(std::string_view projectFile) {
 
 }  // namespace
 
-PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource) {
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource,
+                               CheckKind kind) {
     PreparedProject project;
     const auto refused = [&](std::string why) {
         project.state = PreparedProject::State::Refused;
@@ -600,7 +617,7 @@ PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, 
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     project.rewrite_ = std::make_unique<Rewrite>();
-    if (!PlanRewrite(source, values, system.TimeStamp(), *project.rewrite_)) {
+    if (!PlanRewrite(source, values, system.TimeStamp(), kind, *project.rewrite_)) {
         project.insertedWithoutHeader = project.rewrite_->insertedWithoutHeader;
         return refused(std::move(project.rewrite_->reason));
     }

@@ -44,6 +44,9 @@ std::string InsertedLinesWithoutHeader(const std::vector<std::string_view>& line
 // holds the header. The pieces are views into `source` and into constant text.
 std::optional<std::vector<std::string_view>> WithoutInsertion(std::string_view source);
 
+// Which check the rewriter inserts: the default one, or the safe one (safe_check.h).
+enum class CheckKind { Default, Safe };
+
 struct RewriteResult {
     std::optional<std::string> text;  // the rewritten file
     std::string reason;               // no text: why the source cannot be rewritten safely, one line
@@ -53,7 +56,8 @@ struct RewriteResult {
 // VCL program, a missing anchor or main block, a part only some builds compile, a value that
 // cannot be written on one line). Output lines end
 // CR LF; a leading UTF-8 byte-order mark stays first. The values are written as they are given.
-RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp);
+RewriteResult RewriteProject(std::string_view source, const JobFields& fields, const std::string& timeStamp,
+                             CheckKind kind = CheckKind::Default);
 
 struct Rewrite;
 
@@ -86,7 +90,8 @@ public:
     std::string_view Source() const;
 
 private:
-    friend PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource);
+    friend PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource,
+                                          CheckKind kind);
     std::unique_ptr<const FileBytes> bytes_;
     std::unique_ptr<Rewrite> rewrite_;
 };
@@ -95,7 +100,8 @@ private:
 // begins with a UTF-8 byte-order mark gets the values converted to UTF-8. With
 // `asciiNamesOnlyInAnsiSource` (where the Windows code page is unknown), any other source is
 // refused when a value holds a byte above 127.
-PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource = false);
+PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, bool asciiNamesOnlyInAnsiSource = false,
+                               CheckKind kind = CheckKind::Default);
 
 // Replaces the project file with a Ready project's rewrite and, when asked, starts `compiler`
 // on its source, ProjectDir + ProjectFile, and with ToItsEnd waits for it. On failure the file

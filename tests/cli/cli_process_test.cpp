@@ -23,7 +23,7 @@ TEST_F(CliTest, SafeUpdateWritesTheSafeUpdateProgram) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Done!\nPlease compile Update.dpr and recompile Sales.dpr\n");
     EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Update.dpr")), WithoutFirstLine(ReadGolden("safe/Update.expected.dpr")));
-    EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("usual/Sales.expected.dpr")));
+    EXPECT_EQ(WithoutFirstLine(Slurp(dir / "Sales.dpr")), WithoutFirstLine(ReadGolden("safe/Sales.expected.dpr")));
 }
 
 TEST_F(CliTest, RelativeProjectAndOtherUpdateName) {

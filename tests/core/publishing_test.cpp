@@ -479,6 +479,20 @@ TEST(Publish, AProjectWiredWithTheSafeUpdateProgramIsConsistent) {
     EXPECT_EQ(Publish(ToShare(), machine.system, machine.share).outcome, PublishOutcome::Published);
 }
 
+// Which update program the project should have is what its check says: an update program of the
+// other kind is the difference, whichever way round.
+TEST(Publish, TakesTheWiringFromTheProjectsCheck) {
+    for (const bool safe : {false, true}) {
+        PublishMachine machine(safe);
+        const PublishMachine other(!safe);
+        machine.system.files[kDir + "Update.dpr"] = other.system.files.at(kDir + "Update.dpr");
+        const PublishResult result = Publish(ToShare(), machine.system, machine.share);
+        EXPECT_EQ(result.outcome, PublishOutcome::Refused) << safe;
+        EXPECT_TRUE(result.reason.starts_with("Sales.dpr is not wired as a run would wire it now: line ")) << result.reason;
+        EXPECT_NE(result.reason.find(" of Update.dpr is not what a run would write"), std::string::npos) << result.reason;
+    }
+}
+
 TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
     RunCases(
         {

@@ -346,8 +346,8 @@ TEST(RunSequence, EveryCompilerThatCouldNotBeStartedGetsANote) {
     }
 }
 
-// The safe update program is the one choice that changes nothing but the update program.
-TEST(RunSequence, SafeUpdateWritesTheSafeTextAndTheUsualInsertion) {
+// The safe wiring writes the safe update program and inserts the safe check.
+TEST(RunSequence, SafeUpdateWritesTheSafeTextAndTheSafeCheck) {
     Fixture f;
     RunRequest request = f.Input();
     request.safeUpdate = true;
@@ -355,7 +355,7 @@ TEST(RunSequence, SafeUpdateWritesTheSafeTextAndTheUsualInsertion) {
     EXPECT_EQ(result.outcome, RunOutcome::Done);
     EXPECT_EQ(result.text, "Done!\rPlease compile Update.dpr and recompile Sales.dpr");
     EXPECT_TRUE(testing::SameBytes(ReadGolden("safe/Update.expected.dpr"), f.system.files[kUpdate]));
-    EXPECT_TRUE(testing::SameBytes(ReadGolden("usual/Sales.expected.dpr"), f.system.files[kProject]));
+    EXPECT_TRUE(testing::SameBytes(ReadGolden("safe/Sales.expected.dpr"), f.system.files[kProject]));
 }
 
 // A developer's resource file that asks for no asInvoker does not fail the run: the note comes

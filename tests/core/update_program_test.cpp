@@ -349,7 +349,8 @@ TEST(UpdatePrograms, ApostrophesInsideLiteralsAreDoubledOnlyThere) {
         {"safe", SafeUpdateProgramText,
          {"  Source := '\\\\srv\\O''Brien\\apps\\It''s.exe';\r\n",
           "  Fn := ExtractFilePath(ParamStr(0))+'It''s.exe';\r\n",
-          "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n"}},
+          "      Application.MessageBox('Could not copy It''s.exe from the server.','Error!', mb_OK);\r\n",
+          "PChar('Could not start It''s.exe: '+SysErrorMessage(Code)),'Error!', mb_OK);\r\n"}},
     };
     for (const auto& c : cases) {
         const std::string text = c.text(fields.UpdateName, fields, "t", UnitNames::Plain);

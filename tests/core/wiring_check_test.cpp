@@ -124,7 +124,7 @@ TEST(WiringCheck, SaysWiredOrTheFirstDifference) {
          {"  found:    (the end of the file)", "  expected: program Update;"}},
         {"the safe update program asked for", [](FakeSystem&) {},
          [] { RunRequest r = Wiring(); r.safeUpdate = true; return r; }(), WiringOutcome::NotWired,
-         "line 9 of Update.dpr is not what a run would write", {}},
+         "Sales.dpr holds the default check; a run with the safe update inserts the safe one", {}},
         {"a source the rewriter refuses", [](FakeSystem& s) { s.files[kProject] = "program Sales;\r\nbegin\r\nend.\r\n"; },
          Wiring(), WiringOutcome::Failed, "Could not check Sales.dpr", {}},
         {"no project file", [](FakeSystem& s) { s.files.erase(kProject); }, Wiring(), WiringOutcome::Failed,

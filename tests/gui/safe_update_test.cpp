@@ -1,6 +1,6 @@
-// The safe update item of the window's system menu: unticked at start, toggled by its
+// The "Safe update" item of the window's system menu: unticked at start, toggled by its
 // WM_SYSCOMMAND, taking its state from a project's folder when the window learns of the project,
-// and deciding which update program "Do It!" writes.
+// and deciding which wiring "Do It!" writes: update program and check.
 
 #include <functional>
 
@@ -22,13 +22,21 @@ struct Choice {
     const char* name;
     int itemClicks;
     const char* golden;
+    const char* project;
 };
 
 constexpr Choice kChoices[] = {
-    {"unticked at start", 0, "usual/Update.expected.dpr"},
-    {"ticked", 1, "safe/Update.expected.dpr"},
-    {"ticked and unticked again", 2, "usual/Update.expected.dpr"},
+    {"unticked at start", 0, "usual/Update.expected.dpr", "usual/Sales.expected.dpr"},
+    {"ticked", 1, "safe/Update.expected.dpr", "safe/Sales.expected.dpr"},
+    {"ticked and unticked again", 2, "usual/Update.expected.dpr", "usual/Sales.expected.dpr"},
 };
+
+TEST(SafeUpdateItem, SaysSafeUpdate) {
+    PelimarProcess pelimar;
+    char text[64] = {};
+    GetMenuStringA(GetSystemMenu(pelimar.Window(), FALSE), IDM_SAFE_UPDATE, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Safe update");
+}
 
 TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
     for (const Choice& row : kChoices) {
@@ -49,8 +57,7 @@ TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
         const std::string written = Slurp(folder / "Update.dpr");
         EXPECT_TRUE(written.starts_with("{created "));
         EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.golden)), AfterFirstLine(written)));
-        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden("usual/Sales.expected.dpr")),
-                              AfterFirstLine(Slurp(folder / "Sales.dpr"))));
+        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(row.project)), AfterFirstLine(Slurp(folder / "Sales.dpr"))));
     }
 }
 

@@ -23,6 +23,14 @@ function FindFirst(const Path: string; Attr: Longint; out Rslt: TSearchRec): Lon
 procedure FindClose(var F: TSearchRec);
 function Trim(const S: string): string;
 
+{ What the safe update program uses besides, declared as Delphi XE2 declares it. }
+function FindNext(var F: TSearchRec): Integer;
+function IntToStr(Value: Integer): string;
+function StrToIntDef(const S: string; Default: Integer): Integer;
+function ExtractFileExt(const FileName: string): string;
+function CompareText(const S1, S2: string): Integer;
+function SysErrorMessage(ErrorCode: Cardinal): string;
+
 implementation
 
 function FileAge(const FileName: string): Longint;
@@ -58,6 +66,36 @@ end;
 function Trim(const S: string): string;
 begin
   Result := SysUtils.Trim(S);
+end;
+
+function FindNext(var F: TSearchRec): Integer;
+begin
+  Result := SysUtils.FindNext(F);
+end;
+
+function IntToStr(Value: Integer): string;
+begin
+  Result := SysUtils.IntToStr(Value);
+end;
+
+function StrToIntDef(const S: string; Default: Integer): Integer;
+begin
+  Result := SysUtils.StrToIntDef(S, Default);
+end;
+
+function ExtractFileExt(const FileName: string): string;
+begin
+  Result := SysUtils.ExtractFileExt(FileName);
+end;
+
+function CompareText(const S1, S2: string): Integer;
+begin
+  Result := SysUtils.CompareText(S1, S2);
+end;
+
+function SysErrorMessage(ErrorCode: Cardinal): string;
+begin
+  Result := SysUtils.SysErrorMessage(ErrorCode);
 end;
 
 end.

@@ -43,6 +43,12 @@ function MessageBeep(BeepType: UINT): BOOL;
 function GetLastError: DWORD;
 procedure Sleep(Milliseconds: DWORD);
 
+{ What the safe update program uses besides, declared as Delphi XE2 declares it;
+  its text is PChar, which is Free Pascal's ANSI text here and Unicode in XE2. }
+function GetCommandLine: PChar;
+function WaitForSingleObject(hHandle: THandle; dwMilliseconds: DWORD): DWORD;
+function CloseHandle(hObject: THandle): BOOL;
+
 implementation
 
 function CopyFile(const ExistingName, NewName: UnicodeString; FailIfExists: BOOL): BOOL;
@@ -91,6 +97,21 @@ end;
 procedure Sleep(Milliseconds: DWORD);
 begin
   Windows.Sleep(Milliseconds);
+end;
+
+function GetCommandLine: PChar;
+begin
+  Result := Windows.GetCommandLineA;
+end;
+
+function WaitForSingleObject(hHandle: THandle; dwMilliseconds: DWORD): DWORD;
+begin
+  Result := Windows.WaitForSingleObject(hHandle, dwMilliseconds);
+end;
+
+function CloseHandle(hObject: THandle): BOOL;
+begin
+  Result := Windows.CloseHandle(hObject);
 end;
 
 end.
