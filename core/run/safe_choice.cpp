@@ -18,6 +18,7 @@ bool StandsWiredSafe(const std::string& project, const std::string& updateName, 
     std::string ignored;
     fields.UpdateName = updateName;
     if (const std::optional<std::string> source = system.ReadWholeFile(fields.ProjectDir + fields.ProjectFile, ignored)) {
+        if (HoldsSafeCheck(*source)) return true;
         if (const std::optional<WiredLocation> wired = WiredLocationOf(*source)) fields.UpdateName = wired->updateName;
     }
     if (fields.UpdateName.empty()) return false;
