@@ -61,19 +61,26 @@ TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
     }
 }
 
-// Three project folders: one wired with the safe update program, one with the default one, one
-// never wired. The item's state shows in the update program "Do It!" writes.
+// Project folders: one wired safe, one wired safe by an earlier version (the default check
+// beside the safe update program), one holding the safe check whose update program is gone,
+// one wired with the default wiring, one never wired. The item's state shows in what "Do It!"
+// writes: Wine answers no other process's questions about a menu.
 class SafeUpdateState : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const TempFolder* folder : {&safe, &plain, &bare}) Spill(*folder / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
-        for (const TempFolder* folder : {&safe, &plain}) Spill(*folder / "Sales.dpr", ReadGolden("usual/Sales.expected.dpr"));
+        Spill(safe / "Sales.dpr", ReadGolden("safe/Sales.expected.dpr"));
         Spill(safe / "Update.dpr", ReadGolden("safe/Update.expected.dpr"));
+        Spill(older / "Sales.dpr", ReadGolden("usual/Sales.expected.dpr"));
+        Spill(older / "Update.dpr", ReadGolden("safe/Update.expected.dpr"));
+        Spill(checkOnly / "Sales.dpr", ReadGolden("safe/Sales.expected.dpr"));
+        DeleteFileA((checkOnly / "Update.dpr").c_str());
+        Spill(plain / "Sales.dpr", ReadGolden("usual/Sales.expected.dpr"));
         Spill(plain / "Update.dpr", ReadGolden("usual/Update.expected.dpr"));
+        Spill(bare / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
         DeleteFileA((bare / "Update.dpr").c_str());
     }
 
-    TempFolder safe, plain, bare;
+    TempFolder safe, older, checkOnly, plain, bare;
 };
 
 void Choose(const PelimarProcess& pelimar, const TempFolder& folder) {
@@ -94,57 +101,58 @@ TEST_F(SafeUpdateState, FollowsTheProjectsFolderAndKeepsTheUsersChoice) {
         const char* name;
         std::function<void(const PelimarProcess&)> steps;
         const TempFolder* last;  // the project "Do It!" runs on
-        const char* golden;      // the update program it writes
+        bool ticked;             // the item's state then, and so the wiring "Do It!" writes
     } cases[] = {
-        {"chosen: a folder with the safe update program", [&](const PelimarProcess& p) { Choose(p, safe); }, &safe,
-         "safe/Update.expected.dpr"},
-        {"chosen: a folder with the default one", [&](const PelimarProcess& p) { Choose(p, plain); }, &plain,
-         "usual/Update.expected.dpr"},
-        {"chosen: a folder with none", [&](const PelimarProcess& p) { Choose(p, bare); }, &bare, "usual/Update.expected.dpr"},
-        {"the safe one's folder chosen after the default one's",
+        {"chosen: a folder wired safe", [&](const PelimarProcess& p) { Choose(p, safe); }, &safe, true},
+        {"chosen: a folder wired safe by an earlier version", [&](const PelimarProcess& p) { Choose(p, older); }, &older, true},
+        {"chosen: a folder with the safe check only", [&](const PelimarProcess& p) { Choose(p, checkOnly); }, &checkOnly, true},
+        {"chosen: a folder with the default update program", [&](const PelimarProcess& p) { Choose(p, plain); }, &plain, false},
+        {"chosen: a folder with none", [&](const PelimarProcess& p) { Choose(p, bare); }, &bare, false},
+        {"a safe folder chosen after a default one",
          [&](const PelimarProcess& p) {
              Choose(p, plain);
-             Choose(p, safe);
+             Choose(p, older);
          },
-         &safe, "safe/Update.expected.dpr"},
-        {"the default one's folder chosen after the safe one's",
+         &older, true},
+        {"a default folder chosen after a safe one",
          [&](const PelimarProcess& p) {
              Choose(p, safe);
              Choose(p, plain);
          },
-         &plain, "usual/Update.expected.dpr"},
-        {"typed by hand: the safe one's folder", [&](const PelimarProcess& p) { Type(p, safe); }, &safe, "safe/Update.expected.dpr"},
-        {"typed by hand over a chosen one", [&](const PelimarProcess& p) {
+         &plain, false},
+        {"typed by hand: a safe folder", [&](const PelimarProcess& p) { Type(p, older); }, &older, true},
+        {"typed by hand over a chosen one",
+         [&](const PelimarProcess& p) {
              Choose(p, safe);
              Type(p, plain);
          },
-         &plain, "usual/Update.expected.dpr"},
-        {"ticked by the user, then the default one's folder chosen: the choice stays",
+         &plain, false},
+        {"ticked by the user, then a default folder chosen: the choice stays",
          [&](const PelimarProcess& p) {
              ClickItem(p);
              Choose(p, plain);
          },
-         &plain, "safe/Update.expected.dpr"},
-        {"the safe one's folder chosen, then unticked by the user: the choice stays",
+         &plain, true},
+        {"a safe folder chosen, then unticked by the user: the choice stays",
          [&](const PelimarProcess& p) {
              Choose(p, safe);
              ClickItem(p);
          },
-         &safe, "usual/Update.expected.dpr"},
-        {"unticked by the user, then its folder typed again: the choice stays",
+         &safe, false},
+        {"unticked by the user, then the same folder typed again: the choice stays",
          [&](const PelimarProcess& p) {
-             Choose(p, safe);
+             Choose(p, older);
              ClickItem(p);
-             Type(p, safe);
+             Type(p, older);
          },
-         &safe, "usual/Update.expected.dpr"},
-        {"the user's choice counts for the next project only",
+         &older, false},
+        {"the user's choice holds for the next project only",
          [&](const PelimarProcess& p) {
              ClickItem(p);
              Choose(p, plain);
              Choose(p, bare);
          },
-         &bare, "usual/Update.expected.dpr"},
+         &bare, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +166,9 @@ TEST_F(SafeUpdateState, FollowsTheProjectsFolderAndKeepsTheUsersChoice) {
         ASSERT_TRUE(box);
         EXPECT_EQ(box->caption, "Results");
         EXPECT_TRUE(pelimar.Press(box->window, IDOK));
-        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(c.golden)), AfterFirstLine(Slurp(*c.last / "Update.dpr"))));
+        const std::string wiring = c.ticked ? "safe/" : "usual/";
+        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(wiring + "Update.expected.dpr")), AfterFirstLine(Slurp(*c.last / "Update.dpr"))));
+        EXPECT_TRUE(SameBytes(AfterFirstLine(ReadGolden(wiring + "Sales.expected.dpr")), AfterFirstLine(Slurp(*c.last / "Sales.dpr"))));
     }
 }
 
