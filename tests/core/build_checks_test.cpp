@@ -82,7 +82,8 @@ TEST(BuildChecks, TheProgramAnUpdateProgramServesIsTheFirstProgramInItsFolder) {
         {"a folder inside is no program of this folder", dir + "old\\Stock.exe", std::nullopt},
         {"a name with a character no name holds", dir + "St\"ock.exe", std::nullopt},
         {"\".exe\" alone", dir + ".exe", std::nullopt},
-        {"the earlier of the two forms", testing::Utf16(dir + "Wide.exe") + nul + nul + dir + "Narrow.exe", dir + "Wide.exe"},
+        {"the earlier of the two forms: UTF-16", testing::Utf16(dir + "Wide.exe") + nul + nul + dir + "Narrow.exe", dir + "Wide.exe"},
+        {"the earlier of the two forms: 8-bit", dir + "Narrow.exe" + nul + testing::Utf16(dir + "Wide.exe"), dir + "Narrow.exe"},
         {"none", "Stock.exe", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(FirstProgramIn(c.bytes, dir, dir), c.program) << c.name;
