@@ -139,9 +139,9 @@ std::optional<AnotherProgramsUpdate> ServesAnotherProgram(std::string_view publi
         another.reason = updateName + " on the share serves " + *served + ", not " + check +
                          ": replacing it would have that program's desks run this one's update program";
     else
-        another.reason = updateName + " on the share does not serve " + check + ", and it names no program it serves (no " + fields.NetDir +
-                         "NAME.exe in it): it is no update program wired for this folder, and replacing it would have "
-                         "whatever runs it run this one's update program";
+        another.reason = updateName + " on the share does not serve " + check + ", and it names no program it serves (no " +
+                         fields.NetDir + "NAME.exe in it): it is no update program wired for this folder, and replacing it "
+                         "would have whatever runs it run this one's update program";
     const std::optional<std::string> ownName = OwnUpdateName(fields);
     another.waysOut = {
         "give " + fields.ExeName + " an update name of its own: run again with --update-name " + ownName.value_or("NAME") +
