@@ -200,7 +200,9 @@ TEST_F(PublishUnderWine, TimeStampsAsTheDesksSeeThem) {
     Build(2, 1);
     PublishResult result = Publish();
     EXPECT_EQ(result.outcome, PublishOutcome::Refused);
-    EXPECT_TRUE(result.reason.ends_with("no desk would be offered it")) << result.reason;
+    EXPECT_TRUE(result.reason.ends_with("desks take only a build with a later time stamp; build it again, or give " +
+                                        (dir / "Sales.exe") + " a new time stamp"))
+        << result.reason;
 
     Build(2, 2);
     ASSERT_EQ(Publish().outcome, PublishOutcome::Published);
