@@ -3,12 +3,21 @@
 # compiles both generated sources with Free Pascal (Delphi mode, 64-bit Windows)
 # and runs real updates under Wine, with a local folder as the network share.
 # Needs no display. Last line: "proof: N passed, N failed".
+#   test-proof.sh [GROUP...]   only these groups of scenarios: all safe update_name manifest desk
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelimar
 counts_for proof
+groups=("$@")
+((${#groups[@]})) || groups=(all safe update_name manifest desk)
+for group in "${groups[@]}"; do
+  case $group in
+    all | safe | update_name | manifest | desk) ;;
+    *) echo "usage: $0 [all|safe|update_name|manifest|desk]..." >&2; exit 2 ;;
+  esac
+done
 
 setup_failed() {
   echo "proof: set-up failed: $1"
@@ -61,7 +70,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 PROOF_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelimar-proof.XXXXXX")
-trap 'rm -rf "$PROOF_WORK"' EXIT
+# A mount or an immutable folder left by a scenario is undone first, whatever ends the suite.
+trap '! declare -F run_exit_steps >/dev/null || run_exit_steps; rm -rf "$PROOF_WORK"' EXIT
+trap 'exit 130' INT TERM HUP
 PROOF_SOURCES=$root/tests/proof
 PROOF_UNITS=$units
 PROOF_CLI=$cli
@@ -78,12 +89,13 @@ source "$PROOF_SOURCES/safe_scenarios.sh"
 source "$PROOF_SOURCES/update_name_scenarios.sh"
 # shellcheck source=SCRIPTDIR/../tests/proof/manifest_scenarios.sh
 source "$PROOF_SOURCES/manifest_scenarios.sh"
+# shellcheck source=SCRIPTDIR/../tests/proof/desk_scenarios.sh
+source "$PROOF_SOURCES/desk_scenarios.sh"
 
 echo "-- scenarios"
-run_all_scenarios
-run_safe_scenarios
-run_update_name_scenarios
-run_manifest_scenarios
+for group in "${groups[@]}"; do
+  "run_${group}_scenarios"
+done
 passed=$scenarios_passed
 failed=$scenarios_failed
 finish

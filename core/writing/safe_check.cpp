@@ -96,7 +96,8 @@ constexpr std::string_view kGrants[] = {
     "{*}end;",
 };
 
-// Nested IFs and operands that are safe to evaluate whole, so that {$B+} changes nothing.
+// Nested IFs and operands that are safe to evaluate whole, so that {$B+} changes nothing. The
+// folder is named "<folder>\." so that it opens as a folder name without its trailing backslash.
 std::string MainBlockCheck(const std::string& net, const std::string& exe, const std::string& upd) {
     const std::string lines[] = {
         "{*}  PelimarCheck.Look := Pointer(-1);",
@@ -114,7 +115,7 @@ std::string MainBlockCheck(const std::string& net, const std::string& exe, const
         "{*}    IF PelimarCheck.Age > FileAge(ParamStr(0)) THEN",
         "{*}      Begin",
         "{*}        PelimarCheck.Path := ParamStr(0);",
-        "{*}        PelimarCheck.Folder := ExtractFilePath(ParamStr(0));",
+        "{*}        PelimarCheck.Folder := ExtractFilePath(ParamStr(0))+'.';",
         "{*}        IF PelimarOpenProcessToken(PelimarGetCurrentProcess,10,PelimarCheck.Token) THEN",
         "{*}          Begin",
         "{*}            IF NOT PelimarGetTokenInformation(PelimarCheck.Token,24,PelimarCheck.Virtualised,4,PelimarCheck.Size) THEN",

@@ -175,6 +175,16 @@ TEST(WiringCheck, ACheckThatCannotBeMadeSaysWhy) {
     EXPECT_EQ(CheckWiring(Wiring(), missing).reason, "Sales.dpr: The system cannot find the file specified");
 }
 
+// A run that stops at the update program never plans the project: the check plans it itself,
+// with the wiring asked for, and so finds the safe check where the safe wiring put it.
+TEST(WiringCheck, PlansTheProjectWithTheWiringAskedFor) {
+    FakeSystem system = WiredMachine(ReadGolden("usual/Sales.dpr"), true);
+    system.files[kUpdate] = "program Update;\r\n";
+    RunRequest request = Wiring();
+    request.safeUpdate = true;
+    EXPECT_EQ(CheckWiring(request, system).text, "Update.dpr exists and was not written by Pelimar");
+}
+
 // The layouts a run handles are wired once it has run, whatever they looked like before.
 TEST(WiringCheck, EveryLayoutIsWiredAfterARun) {
     const std::string usual = ReadGolden("usual/Sales.dpr");

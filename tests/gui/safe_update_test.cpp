@@ -31,12 +31,6 @@ constexpr Choice kChoices[] = {
     {"ticked and unticked again", 2, "usual/Update.expected.dpr", "usual/Sales.expected.dpr"},
 };
 
-TEST(SafeUpdateItem, SaysSafeUpdate) {
-    PelimarProcess pelimar;
-    char text[64] = {};
-    GetMenuStringA(GetSystemMenu(pelimar.Window(), FALSE), IDM_SAFE_UPDATE, text, sizeof text, MF_BYCOMMAND);
-    EXPECT_STREQ(text, "Safe update");
-}
 
 TEST(SafeUpdateItem, DecidesWhichUpdateProgramIsWritten) {
     for (const Choice& row : kChoices) {

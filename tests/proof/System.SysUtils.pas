@@ -25,11 +25,15 @@ function Trim(const S: string): string;
 
 { What the safe update program uses besides, declared as Delphi XE2 declares it. }
 function FindNext(var F: TSearchRec): Integer;
-function IntToStr(Value: Integer): string;
+function IntToStr(Value: Integer): string; overload;
 function StrToIntDef(const S: string; Default: Integer): Integer;
 function ExtractFileExt(const FileName: string): string;
 function CompareText(const S1, S2: string): Integer;
 function SysErrorMessage(ErrorCode: Cardinal): string;
+
+{ What the safe check uses besides: the process id and a handle's value, which
+  XE2 formats through the Int64 overload. }
+function IntToStr(Value: Int64): string; overload;
 
 implementation
 
@@ -73,7 +77,7 @@ begin
   Result := SysUtils.FindNext(F);
 end;
 
-function IntToStr(Value: Integer): string;
+function IntToStr(Value: Integer): string; overload;
 begin
   Result := SysUtils.IntToStr(Value);
 end;
@@ -96,6 +100,11 @@ end;
 function SysErrorMessage(ErrorCode: Cardinal): string;
 begin
   Result := SysUtils.SysErrorMessage(ErrorCode);
+end;
+
+function IntToStr(Value: Int64): string; overload;
+begin
+  Result := SysUtils.IntToStr(Value);
 end;
 
 end.

@@ -49,6 +49,11 @@ function GetCommandLine: PChar;
 function WaitForSingleObject(hHandle: THandle; dwMilliseconds: DWORD): DWORD;
 function CloseHandle(hObject: THandle): BOOL;
 
+{ The safe check declares every Win32 function it calls itself, as external
+  routines under names of its own, with handles as Pointer: nothing of it is
+  needed here. From this unit it uses only TStartupInfo, TProcessInformation,
+  DETACHED_PROCESS, CopyFile and MessageBeep, as the default check does. }
+
 implementation
 
 function CopyFile(const ExistingName, NewName: UnicodeString; FailIfExists: BOOL): BOOL;

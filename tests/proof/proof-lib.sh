@@ -16,6 +16,18 @@ proof_timeout=60
 # What went wrong in the current scenario, one entry per fault.
 problems=()
 
+# Commands that undo what a scenario set up beyond its files (a mount, an immutable flag):
+# run_exit_steps runs them, last first, at the scenario's end and on every exit of the suite.
+exit_steps=()
+
+run_exit_steps() {
+  local i
+  for ((i = ${#exit_steps[@]} - 1; i >= 0; i--)); do
+    eval "${exit_steps[i]}"
+  done
+  exit_steps=()
+}
+
 fail() {
   problems+=("$1")
 }

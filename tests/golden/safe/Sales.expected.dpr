@@ -93,7 +93,7 @@ begin
 {*}    IF PelimarCheck.Age > FileAge(ParamStr(0)) THEN
 {*}      Begin
 {*}        PelimarCheck.Path := ParamStr(0);
-{*}        PelimarCheck.Folder := ExtractFilePath(ParamStr(0));
+{*}        PelimarCheck.Folder := ExtractFilePath(ParamStr(0))+'.';
 {*}        IF PelimarOpenProcessToken(PelimarGetCurrentProcess,10,PelimarCheck.Token) THEN
 {*}          Begin
 {*}            IF NOT PelimarGetTokenInformation(PelimarCheck.Token,24,PelimarCheck.Virtualised,4,PelimarCheck.Size) THEN

@@ -1,0 +1,14 @@
+program Sales;
+
+uses
+  Forms,
+  ProofLog,
+  DeskRecord;
+
+{$R *.RES}
+
+begin
+  Application.Initialize;
+  ProofRecord({$IFDEF SALES_V2}'Sales version 2'{$ELSE}'Sales version 1'{$ENDIF});
+  Application.Run;
+end.
