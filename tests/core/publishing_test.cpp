@@ -441,6 +441,35 @@ TEST(Publish, NeverReplacesAnotherProgramsUpdateProgram) {
     EXPECT_EQ(machine.share.log, std::vector<std::string>{});
 }
 
+// The way out names an update name the program could take: NAME where that would be too long,
+// no program name, or the name it has.
+TEST(Publish, TheWayOutNamesAnUpdateNameTheProgramCanTake) {
+    const struct {
+        const char* exeName;
+        const char* updateName;
+        const char* suggested;
+    } cases[] = {
+        {"Sales.exe", "Update", "SalesUpdate"},
+        {"Sales.exe", "SalesUpdate", "NAME"},
+        {"AVeryLongProgramNameOfTwentySix.exe", "Update", "NAME"},
+        {"Sales-2.exe", "Update", "NAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exeName);
+        FakeSystem system;
+        JobFields fields;
+        fields.NetDir = kNetDir;
+        fields.ExeName = c.exeName;
+        fields.UpdateName = c.updateName;
+        const std::optional<AnotherProgramsUpdate> another =
+            ServesAnotherProgram(FakeProgram(kNetDir + "Stock.exe", 1), fields, false, system);
+        ASSERT_TRUE(another);
+        ASSERT_EQ(another->waysOut.size(), 2u);
+        EXPECT_NE(another->waysOut[0].find("--update-name " + std::string(c.suggested) + " "), std::string::npos)
+            << another->waysOut[0];
+    }
+}
+
 // A run and --check say what a publish would refuse, where this machine reaches the share.
 TEST(Publish, ARunIsToldOfAnotherProgramsUpdateProgramOnTheShare) {
     const std::string another = "Update.exe on the share serves " + kNetDir + "Stock.exe, not " + kCheck +
