@@ -7,8 +7,10 @@
 #include "cli_options.h"
 #include "cli_publish.h"
 #include "native_system.h"
+#include "publishing.h"
 #include "recording_publish_files.h"
 #include "recording_system.h"
+#include "safe_choice.h"
 #include "update_program.h"
 #include "wiring_check.h"
 
@@ -71,6 +73,25 @@ int Present(const pelimar::RunResult& result, const std::string& done = "") {
     return result.compileFailures.empty() ? status : 1;
 }
 
+// The job fields a run with `request` completes, without running it.
+pelimar::JobFields FieldsOf(const pelimar::RunRequest& request, pelimar::SystemServices& system) {
+    pelimar::Job probe(system);
+    probe.ProjectChosen(pelimar::WithoutSurroundingQuotes(request.project));
+    pelimar::JobFields fields = probe.Fields();
+    pelimar::EnsureTrailing(fields.ProjectDir, system.Paths().separator);
+    fields.NetDir = request.netDir;
+    pelimar::EnsureTrailing(fields.NetDir, '\\');
+    fields.UpdateName = request.updateName;
+    return fields;
+}
+
+// The next --publish would refuse to replace the update program on the share: said now, while
+// the exit status stays what the run or check gives, so that a release script goes on.
+void NoteAnotherProgramsUpdate(const pelimar::JobFields& fields, pelimar::SystemServices& system) {
+    pelimar::NativePublishFiles share;
+    if (const std::optional<std::string> note = pelimar::SharedUpdateProgramNote(fields, system, share)) Note(*note);
+}
+
 // A dry run goes through the recorder: it reads the real files and keeps what it would write.
 int Run(const CliCommand& command, pelimar::SystemServices& system) {
     pelimar::RecordingSystem recorder(system, pelimar::ReadOnlyRefusal);
@@ -86,16 +107,19 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
 #if !defined(_WIN32)
     request.asciiNamesOnlyInAnsiSource = true;  // the Windows code page of the users' machines is unknown here
 #endif
+    const pelimar::JobFields fields = FieldsOf(request, system);
     if (command.action == pelimar::CliAction::Check) {
         const pelimar::WiringCheck check = pelimar::CheckWiring(request, system);
         if (!check.note.empty()) Note(check.note);
         switch (check.outcome) {
             case pelimar::WiringOutcome::Wired:
+                NoteAnotherProgramsUpdate(fields, system);
                 Say(stdout, "wired");
                 return 0;
             case pelimar::WiringOutcome::EmptyInput:
                 return EmptyInput(check.focus);
             case pelimar::WiringOutcome::NotWired:
+                NoteAnotherProgramsUpdate(fields, system);
                 Say(stderr, "not wired: " + check.text);
                 for (const std::string& line : check.detail) Say(stderr, line);
                 return 1;
@@ -104,11 +128,21 @@ int Run(const CliCommand& command, pelimar::SystemServices& system) {
         }
         return Failed(check.text, check.reason);
     }
+    // Read before the run writes it: a safe update program that a run without --safe-update replaces.
+    std::string ignored;
+    const std::optional<std::string> updateSource = system.ReadWholeFile(pelimar::UpdateProgramPath(fields), ignored);
+    const bool replacesSafe = !request.safeUpdate && updateSource && pelimar::IsSafeUpdateProgram(*updateSource);
     const pelimar::RunResult result = job.Run(request);
+    if (result.outcome == pelimar::RunOutcome::Done) {
+        if (replacesSafe)
+            Note(fields.UpdateName + ".dpr was the safe update program; this run " + (command.dryRun ? "would write" : "wrote") +
+                 " the default one in its place (--safe-update keeps the safe one)");
+        NoteAnotherProgramsUpdate(fields, system);
+    }
     if (!command.dryRun) return Present(result);
-    const pelimar::JobFields& fields = job.Fields();
-    return Present(result, pelimar::DryRunReport(recorder, fields.ProjectDir + fields.ProjectFile, fields.ProjectDir,
-                                                  {pelimar::UpdateResourcePath(fields)}));
+    const pelimar::JobFields& ran = job.Fields();
+    return Present(result, pelimar::DryRunReport(recorder, ran.ProjectDir + ran.ProjectFile, ran.ProjectDir,
+                                                  {pelimar::UpdateResourcePath(ran)}));
 }
 
 int Remove(const CliCommand& command, pelimar::SystemServices& system) {

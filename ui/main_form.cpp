@@ -9,6 +9,7 @@
 #include "dpi.h"
 #include "guarded.h"
 #include "main_panel.h"
+#include "safe_choice.h"
 #include "win32_feedback.h"
 #include "win32_system.h"
 #include "window_text.h"
@@ -72,7 +73,8 @@ const TMainForm::ControlRow TMainForm::kControls[] = {
 };
 
 TMainForm::TMainForm(SystemServices& system)
-    : job_(system),
+    : system_(system),
+      job_(system),
       projectBox_({BrowseKind::File, "Select Delphi Project", kProjectFilter}),
       netDirBox_({BrowseKind::Directory, "Select Network Directory", {}}) {}
 
@@ -178,7 +180,7 @@ bool TMainForm::OnCreate() {
         NetDirEditAfterDialog(sender, name, action);
     });
     updateBox_.Attach(UpdateEdit, [this](HWND sender, char& key) { UpdateEditKeyPress(sender, key); });
-    // Unticked at every start: the choice is not remembered.
+    // Unticked until a project's folder says otherwise: nothing is kept between starts.
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(systemMenu, MF_STRING | MF_UNCHECKED, IDM_SAFE_UPDATE, "Safe update");
@@ -338,7 +340,20 @@ void TMainForm::ShowReason(HWND control, const std::string& reason) {
 
 void TMainForm::NetDirEditAfterDialog(HWND, std::string& name, bool&) { name = job_.NetDirChosen(name); }
 
-void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) { job_.ProjectChosen(name); }
+void TMainForm::ProjectNameAfterDialog(HWND, std::string& name, bool&) {
+    job_.ProjectChosen(name);
+    ProjectLearnt(name);
+}
+
+void TMainForm::ProjectLearnt(const std::string& project) {
+    projectLookedAt_ = project;
+    if (safeChosenByUser_) {
+        safeChosenByUser_ = false;
+        return;
+    }
+    const UINT tick = StandsWiredSafe(project, WindowText(UpdateEdit), system_) ? MF_CHECKED : MF_UNCHECKED;
+    CheckMenuItem(GetSystemMenu(window_, FALSE), IDM_SAFE_UPDATE, MF_BYCOMMAND | tick);
+}
 
 void TMainForm::GoButtonClick(HWND) {
     // The message box has no owner, so "Do It!" stays clickable while it shows; a run must end
@@ -347,6 +362,9 @@ void TMainForm::GoButtonClick(HWND) {
     const BusyFlag busy(busy_);
     RunRequest request;
     request.project = WindowText(ProjectName);
+    // A project typed by hand is learnt of as the run starts, before the item is read.
+    const std::string typed = WithoutSurroundingQuotes(request.project);
+    if (!typed.empty() && typed != projectLookedAt_) ProjectLearnt(typed);
     request.netDir = WindowText(NetDirEdit);
     request.updateName = WindowText(UpdateEdit);
     request.compileProject = IsTicked(DPRCompile);
@@ -361,6 +379,7 @@ void TMainForm::SafeUpdateItemClick() {
     const HMENU systemMenu = GetSystemMenu(window_, FALSE);
     const UINT tick = IsTicked(systemMenu, IDM_SAFE_UPDATE) ? MF_UNCHECKED : MF_CHECKED;
     CheckMenuItem(systemMenu, IDM_SAFE_UPDATE, MF_BYCOMMAND | tick);
+    safeChosenByUser_ = true;
 }
 
 // Takes an earlier insertion out of the project in the project box. The system menu can be

@@ -36,6 +36,10 @@ private:
     void UpdateEditKeyPress(HWND sender, char& key);
     void SafeUpdateItemClick();
     void RemoveLinesItemClick();
+    // The window learns of a project (named as the box holds it, without quotes): the safe
+    // update item takes its state from the project's folder, unless the user chose it since
+    // the last project.
+    void ProjectLearnt(const std::string& project);
 
     struct ControlRow {
         HWND TMainForm::*control;
@@ -85,7 +89,10 @@ private:
     HWND DPRCompile = nullptr;
     HWND UpdCompile = nullptr;
 
+    SystemServices& system_;
     Job job_;  // holds the job fields, from one run to the next
+    std::string projectLookedAt_;  // the project the window last learnt of
+    bool safeChosenByUser_ = false;  // the safe update item was chosen since then
     BrowseEdit projectBox_;
     BrowseEdit netDirBox_;
     UpdateNameEdit updateBox_;

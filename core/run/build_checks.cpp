@@ -1,5 +1,7 @@
 #include "build_checks.h"
 
+#include "ascii.h"
+
 namespace pelimar {
 
 namespace {
@@ -33,6 +35,92 @@ std::optional<std::pair<std::uint32_t, std::size_t>> Utf8At(std::string_view tex
     return std::make_pair(code, length);
 }
 
+// A code unit of `unitSize` bytes (1: 8-bit text, 2: UTF-16LE) at `at`.
+std::uint32_t UnitAt(std::string_view bytes, std::size_t at, std::size_t unitSize) {
+    const auto low = static_cast<unsigned char>(bytes[at]);
+    return unitSize == 1 ? low : low | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
+std::uint32_t AsciiLowerUnit(std::uint32_t unit) { return unit >= 'A' && unit <= 'Z' ? unit - 'A' + 'a' : unit; }
+
+// Where `pattern` (whole units of `unitSize` bytes) stands in `bytes` from `from` on, ASCII
+// letters in either case; npos when nowhere. A match may start at any byte.
+std::size_t FindIgnoringAsciiCase(std::string_view bytes, std::string_view pattern, std::size_t unitSize, std::size_t from = 0) {
+    if (pattern.size() > bytes.size()) return std::string_view::npos;
+    for (std::size_t at = from; at + pattern.size() <= bytes.size(); ++at) {
+        std::size_t i = 0;
+        while (i < pattern.size() && AsciiLowerUnit(UnitAt(bytes, at + i, unitSize)) == AsciiLowerUnit(UnitAt(pattern, i, unitSize)))
+            i += unitSize;
+        if (i == pattern.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// A unit that can stand in a file name: no control character, no separator, nothing Windows refuses.
+bool IsNameUnit(std::uint32_t unit) {
+    return unit >= 0x20 && (unit > 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(unit)) == std::string_view::npos);
+}
+
+constexpr std::size_t kLongestName = 255;
+
+// The file name that follows the directory at `at`, up to its first ".exe" (letter case aside):
+// the name's units, 8-bit as they stand, UTF-16 in UTF-8. Nothing when a unit that cannot be in
+// a name comes first.
+std::optional<std::string> ProgramNameAt(std::string_view bytes, std::size_t at, std::size_t unitSize) {
+    std::string name;
+    for (std::size_t units = 0; at + unitSize <= bytes.size() && units < kLongestName; at += unitSize, ++units) {
+        std::uint32_t unit = UnitAt(bytes, at, unitSize);
+        if (!IsNameUnit(unit)) return std::nullopt;
+        if (unitSize == 2 && unit >= 0xD800 && unit < 0xDC00 && at + 4 <= bytes.size()) {
+            const std::uint32_t trail = UnitAt(bytes, at + 2, 2);
+            if (trail >= 0xDC00 && trail < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00);
+                at += 2;
+            }
+        }
+        if (unitSize == 1) name += static_cast<char>(unit);
+        else AppendUtf8(name, unit);
+        if (name.size() > 4 && SameIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".exe")) return name;
+    }
+    return std::nullopt;
+}
+
+// The first directory followed by a program name in `bytes`, as units of `unitSize`: where, and the text.
+std::optional<std::pair<std::size_t, std::string>> FirstProgramAs(std::string_view bytes, std::string_view directory,
+                                                                   std::size_t unitSize) {
+    if (directory.empty()) return std::nullopt;
+    for (std::size_t at = FindIgnoringAsciiCase(bytes, directory, unitSize); at != std::string_view::npos;
+         at = FindIgnoringAsciiCase(bytes, directory, unitSize, at + 1)) {
+        const std::optional<std::string> name = ProgramNameAt(bytes, at + directory.size(), unitSize);
+        if (!name) continue;
+        std::string text;
+        for (std::size_t i = 0; i < directory.size(); i += unitSize) {
+            if (unitSize == 1) text += bytes[at + i];
+            else AppendUtf8(text, UnitAt(bytes, at + i, 2));
+        }
+        return std::make_pair(at, text + *name);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> WindowsProgramProblem(std::string_view bytes) {
@@ -61,6 +149,19 @@ std::string Utf16Le(std::string_view utf8) {
 
 bool HoldsText(std::string_view bytes, std::string_view eightBit, std::string_view utf8) {
     return bytes.find(eightBit) != std::string_view::npos || bytes.find(Utf16Le(utf8)) != std::string_view::npos;
+}
+
+bool HoldsTextIgnoringAsciiCase(std::string_view bytes, std::string_view eightBit, std::string_view utf8) {
+    return FindIgnoringAsciiCase(bytes, eightBit, 1) != std::string_view::npos ||
+           FindIgnoringAsciiCase(bytes, Utf16Le(utf8), 2) != std::string_view::npos;
+}
+
+std::optional<std::string> FirstProgramIn(std::string_view bytes, std::string_view eightBit, std::string_view utf8) {
+    const auto asText = FirstProgramAs(bytes, eightBit, 1);
+    const auto asUtf16 = FirstProgramAs(bytes, Utf16Le(utf8), 2);
+    if (asText && (!asUtf16 || asText->first <= asUtf16->first)) return asText->second;
+    if (asUtf16) return asUtf16->second;
+    return std::nullopt;
 }
 
 std::uint64_t ContentHash(std::string_view bytes) {

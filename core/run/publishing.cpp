@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "ascii.h"
 #include "build_checks.h"
+#include "pascal_text.h"
 #include "publish_location.h"
 #include "share_swap.h"
+#include "update_name.h"
 
 namespace pelimar {
 
@@ -44,9 +47,22 @@ std::optional<std::string> ReadBuild(PublishFiles& files, const std::string& pat
     return std::nullopt;
 }
 
+// `text` in UTF-8, for the UTF-16 form a build keeps it in.
+std::string Utf8Of(const std::string& text, bool utf8Names, SystemServices& system) {
+    return utf8Names ? text : system.AnsiToUtf8(text);
+}
+
 // `text` as the compiler keeps it: as the source spells it, or in UTF-16.
 bool HoldsName(const FileContent& build, const std::string& text, const PublishTarget& target, SystemServices& system) {
-    return HoldsText(build.bytes, text, target.utf8Names ? text : system.AnsiToUtf8(text));
+    return HoldsText(build.bytes, text, Utf8Of(text, target.utf8Names, system));
+}
+
+// An update name this program could take instead of one it shares: SalesUpdate for Sales.exe.
+std::optional<std::string> OwnUpdateName(const JobFields& fields) {
+    std::string name = fields.ExeName.substr(0, fields.ExeName.size() - std::min<std::size_t>(fields.ExeName.size(), 4)) + "Update";
+    if (name.size() > kMaxUpdateNameLength || UpdateNameProblem(name) || SameIgnoringAsciiCase(name, fields.UpdateName))
+        return std::nullopt;
+    return name;
 }
 
 enum class Verdict { Publish, LeaveAlone };
@@ -54,7 +70,7 @@ enum class Verdict { Publish, LeaveAlone };
 // Whether a build goes to the share as `name`: one identical to the published file is left
 // alone; any other must be newer than it as FileAge sees them, or no desk would take it.
 std::optional<std::string> Decide(PublishFiles& files, const std::string& folder, const std::string& name,
-                                  const FileContent& build, Verdict& verdict, bool& published) {
+                                  const std::string& buildPath, const FileContent& build, Verdict& verdict, bool& published) {
     verdict = Verdict::Publish;
     const FileFacts facts = files.Facts(folder + name);
     published = facts.status != FileStatus::Missing;
@@ -68,8 +84,9 @@ std::optional<std::string> Decide(PublishFiles& files, const std::string& folder
         }
     }
     if (build.stamp.age > facts.stamp.age) return std::nullopt;
+    // A rollback dates the build it puts back now, so a fix built before it is refused here.
     return name + " (" + AgeText(build.stamp.age) + ") is not newer than the published one (" + AgeText(facts.stamp.age) +
-           "): no desk would be offered it";
+           "): desks take only a build with a later time stamp; build it again, or give " + buildPath + " a new time stamp";
 }
 
 struct Candidate {
@@ -112,6 +129,44 @@ PublishResult PutInPlace(Share& share, const std::vector<Candidate>& candidates,
 
 }  // namespace
 
+std::optional<AnotherProgramsUpdate> ServesAnotherProgram(std::string_view published, const JobFields& fields,
+                                                          bool utf8Names, SystemServices& system) {
+    const std::string check = fields.NetDir + fields.ExeName;
+    if (HoldsTextIgnoringAsciiCase(published, check, Utf8Of(check, utf8Names, system))) return std::nullopt;
+    const std::string updateName = fields.UpdateName + ".exe";
+    AnotherProgramsUpdate another;
+    if (std::optional<std::string> served = FirstProgramIn(published, fields.NetDir, Utf8Of(fields.NetDir, utf8Names, system)))
+        another.reason = updateName + " on the share serves " + *served + ", not " + check +
+                         ": replacing it would have that program's desks run this one's update program";
+    else
+        another.reason = updateName + " on the share does not serve " + check + ", and it names no program it serves (no " +
+                         fields.NetDir + "NAME.exe in it): it is no update program wired for this folder, and replacing it "
+                         "would have whatever runs it run this one's update program";
+    const std::optional<std::string> ownName = OwnUpdateName(fields);
+    another.waysOut = {
+        "give " + fields.ExeName + " an update name of its own: run again with --update-name " + ownName.value_or("NAME") +
+            " (in the window, the update-name box), build both programs again and publish",
+        "or give " + fields.ExeName + " a share folder of its own: run again with another --net-dir, build both and publish",
+    };
+    return another;
+}
+
+std::optional<std::string> SharedUpdateProgramNote(const JobFields& fields, SystemServices& system, PublishFiles& files) {
+    std::optional<std::string> folder = files.ReachableFolder(fields.NetDir);
+    if (!folder) return std::nullopt;
+    EnsureTrailing(*folder, system.Paths().separator);
+    const FileContent published = files.ReadWhole(*folder + fields.UpdateName + ".exe");
+    if (!published) return std::nullopt;
+    std::string ignored;
+    const std::optional<std::string> source = system.ReadWholeFile(fields.ProjectDir + fields.ProjectFile, ignored);
+    const bool utf8Names = source && std::string_view(*source).starts_with(kUtf8Bom);
+    const std::optional<AnotherProgramsUpdate> another = ServesAnotherProgram(published.bytes, fields, utf8Names, system);
+    if (!another) return std::nullopt;
+    std::string note = another->reason + "; --publish will refuse to replace it: ";
+    for (std::size_t i = 0; i < another->waysOut.size(); ++i) note += (i == 0 ? "" : "; ") + another->waysOut[i];
+    return note;
+}
+
 PublishResult Publish(const PublishRequest& request, SystemServices& system, PublishFiles& files) {
     ShareLocation location = LocateShare(request.project, request.to, request.asciiNamesOnlyInAnsiSource, system, files);
     if (!location.target) return NotLocated(std::move(location));
@@ -132,15 +187,21 @@ PublishResult Publish(const PublishRequest& request, SystemServices& system, Pub
     if (!HoldsName(program, check, target, system))
         return Refused(programPath + " does not hold its update check: " + check +
                        " appears in it neither as 8-bit text nor as UTF-16 (a build of a source that is not wired, or of an old copy)");
-    if (!HoldsName(update, fields.ExeName, target, system))
-        return Refused(updatePath + " does not name " + fields.ExeName +
-                       " as 8-bit text or as UTF-16: it is not the update program for " + fields.ExeName);
+    if (!HoldsTextIgnoringAsciiCase(update.bytes, check, Utf8Of(check, target.utf8Names, system)))
+        return Refused(updatePath + " does not hold " + check +
+                       " as 8-bit text or as UTF-16, letter case aside: it is not the update program for " + fields.ExeName);
+    // Another program's update program is never replaced: that program's desks would fetch this one.
+    if (const FileContent published = files.ReadWhole(target.folder + updateName); published.status != FileStatus::Missing) {
+        if (!published) return Refused(target.folder + updateName + ": " + published.error);
+        if (std::optional<AnotherProgramsUpdate> another = ServesAnotherProgram(published.bytes, fields, target.utf8Names, system))
+            return Refused(std::move(another->reason), std::move(another->waysOut));
+    }
 
     Verdict programVerdict, updateVerdict;
     bool programPublished = false, updatePublished = false;
-    if (auto why = Decide(files, target.folder, fields.ExeName, program, programVerdict, programPublished))
+    if (auto why = Decide(files, target.folder, fields.ExeName, programPath, program, programVerdict, programPublished))
         return Refused(std::move(*why));
-    if (auto why = Decide(files, target.folder, updateName, update, updateVerdict, updatePublished))
+    if (auto why = Decide(files, target.folder, updateName, updatePath, update, updateVerdict, updatePublished))
         return Refused(std::move(*why));
 
     // The update program goes first: a desk that finds the new program must find an update

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "job_fields.h"
 #include "publish_files.h"
 #include "system_services.h"
 
@@ -37,6 +38,26 @@ struct PublishResult {
     std::vector<std::string> done;     // each change made, in order, then a summary
     std::vector<std::string> onShare;  // Failed: what stands on the share, a line per file
 };
+
+// Why an update program standing on the share as fields.UpdateName + ".exe" may not be replaced
+// by the one of the program `fields` are wired for: it serves another program, whose desks would
+// then run this program's update program. `waysOut` says what to do instead.
+struct AnotherProgramsUpdate {
+    std::string reason;
+    std::vector<std::string> waysOut;
+};
+
+// Nothing when the update program `published` serves fields.NetDir + fields.ExeName (holds it
+// as 8-bit text or in UTF-16LE, ASCII letters in either case). `utf8Names`: the project's names
+// are UTF-8, as a source with a byte-order mark holds them; else they are ANSI.
+std::optional<AnotherProgramsUpdate> ServesAnotherProgram(std::string_view published, const JobFields& fields,
+                                                          bool utf8Names, SystemServices& system);
+
+// For a run and --check, which do not fail for it (the share may be set in order before the
+// next release): where this machine reaches fields.NetDir and an update program of the update
+// name there serves another program, one line that says so and what to do. Nothing otherwise,
+// also when the folder or the file cannot be read.
+std::optional<std::string> SharedUpdateProgramNote(const JobFields& fields, SystemServices& system, PublishFiles& files);
 
 // Publishes the update program first, then the program: each only when it differs from the one
 // on the share, and only when it is newer as the desks' FileAge sees it.

@@ -206,6 +206,42 @@ TEST_F(CliModesTest, DryRunFailsAsTheRunWould) {
     }
 }
 
+// The command line is explicit: a run without --safe-update writes the default update program,
+// and says so where that replaces the safe one.
+TEST_F(CliModesTest, ARunThatReplacesTheSafeUpdateProgramSaysSo) {
+    const std::string note = "pelimar-cli: Update.dpr was the safe update program; this run wrote the default one in its place "
+                             "(--safe-update keeps the safe one)\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // a run first with these options; none: no run
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {"safe, then without --safe-update", {"--safe-update"}, {}, note},
+        {"safe, then a dry run without it", {"--safe-update"}, {"--dry-run"},
+         "pelimar-cli: Update.dpr was the safe update program; this run would write the default one in its place "
+         "(--safe-update keeps the safe one)\n"},
+        {"safe, then safe again", {"--safe-update"}, {"--safe-update"}, ""},
+        {"default, then default", {""}, {}, ""},
+        {"no update program yet", {}, {}, ""},
+        {"safe under another update name", {"--safe-update", "--update-name", "Fetch"}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Spill(dir / "Sales.dpr", ReadGolden("usual/Sales.dpr"));
+        if (!c.before.empty()) {
+            std::vector<std::string> before = c.before;
+            std::erase(before, "");
+            RunOnce(before);
+        }
+        const Result r = Run(Wire(c.options));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(CliModesTest, CheckSaysWiredOrTheFirstDifference) {
     const std::string bad = "program Bad;\r\nbegin\r\nend.\r\n";
     const struct {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_cases.h"
+#include "fake_builds.h"
 #include "golden.h"
 #include "win32_system.h"
 #include "win32_test_support.h"
@@ -140,6 +141,49 @@ TEST_F(WineCliTest, CompilerThatCannotBeStartedIsNamedForEachSource) {
     EXPECT_EQ(r.out, "Done!           \n");
     const std::string why = " could not be started: " + SystemErrorText(ERROR_FILE_NOT_FOUND) + "\n";
     EXPECT_EQ(r.err, "pelimar-cli: " + missing + " on Update.dpr" + why + "pelimar-cli: " + missing + " on Sales.dpr" + why);
+}
+
+// Where this machine reads the network directory (here a local folder, which Windows reads as
+// it reads a share), a run and --check say that the update program there serves another
+// program, which --publish would refuse to replace; the exit status stays what it was.
+TEST_F(WineCliTest, ARunAndCheckNoteAnotherProgramsUpdateProgramInTheNetworkDirectory) {
+    const std::string net = (root / "share").string();
+    fs::create_directories(net);
+    const std::vector<std::string> wire = {"--project", R"(My Sales\Sales.dpr)", "--net-dir", net};
+    const auto with = [&](const std::string& option) {
+        std::vector<std::string> args = wire;
+        args.push_back(option);
+        return args;
+    };
+    const std::string note = "pelimar-cli: Update.exe on the share serves " + net + "\\Stock.exe, not " + net +
+                             "\\Sales.exe: replacing it would have that program's desks run this one's update program; "
+                             "--publish will refuse to replace it: give Sales.exe an update name of its own: run again with "
+                             "--update-name SalesUpdate (in the window, the update-name box), build both programs again and "
+                             "publish; or give Sales.exe a share folder of its own: run again with another --net-dir, build "
+                             "both and publish\n";
+    Spill(fs::path(net) / "Update.exe", testing::FakeProgram(net + "\\Stock.exe", 1));
+
+    Result r = Run(wire);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.err, note);
+    r = Run(with("--check"));
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.out, "wired\n");
+    EXPECT_EQ(r.err, note);
+    r = Run(with("--safe-update"));
+    EXPECT_EQ(r.exitCode, 0u) << r.err;
+    r = Run(with("--check"));
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_TRUE(r.err.starts_with(note + "not wired: ")) << r.err;
+
+    // This program's own update program, in another letter case: nothing to say.
+    std::string upper = net + "\\SALES.EXE";
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    Spill(fs::path(net) / "Update.exe", testing::FakeProgram(testing::Utf16(upper), 1));
+    r = Run(with("--safe-update"));
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

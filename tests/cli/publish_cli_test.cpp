@@ -29,7 +29,7 @@ protected:
     // Build `n` of both programs in the project's folder, dated `seconds` after the hour before now.
     void Build(int n, long seconds) {
         Spill(dir / "Sales.exe", FakeProgram(kCheck, n, 8192 + static_cast<std::size_t>(n)));
-        Spill(dir / "Update.exe", FakeProgram("Sales.exe", n, 4096 + static_cast<std::size_t>(n)));
+        Spill(dir / "Update.exe", FakeProgram(kCheck, n, 4096 + static_cast<std::size_t>(n)));
         SetTime(dir / "Sales.exe", seconds);
         SetTime(dir / "Update.exe", seconds);
     }
@@ -115,7 +115,9 @@ TEST_F(PublishCliTest, PublishesWithTheBuildsTimeStampsAndTakesARefusedBuildNowh
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("Nothing was published\nSales.exe (")) << r.err;
     EXPECT_NE(r.err.find(") is not newer than the published one ("), std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("): no desk would be offered it\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("): desks take only a build with a later time stamp; build it again, or give " +
+                                (dir / "Sales.exe").string() + " a new time stamp\n"))
+        << r.err;
     EXPECT_EQ(SnapshotWithTimes(share), published);
 
     // Still being written: held open for writing, as a compiler holds its output.
@@ -181,6 +183,72 @@ TEST_F(PublishCliTest, RollbackPutsThePreviousBuildBackNewerThanTheOneItReplaces
     ASSERT_EQ(Run({"--rollback", "--project", (dir / "Sales.dpr").string(), "--to", share.string()}).exitCode, 0);
     EXPECT_EQ(BuildOf(Slurp(share / "Sales.exe")), 2);
     EXPECT_EQ(Time(share / "Sales.exe").tv_sec, replaced.tv_sec + 4);
+}
+
+// A rollback dates the build it puts back now: a fix built before it needs a later time stamp.
+TEST_F(PublishCliTest, AFixBuiltBeforeARollbackGoesOnceItHasALaterTimeStamp) {
+    Build(1, 0);
+    ASSERT_EQ(Publish().exitCode, 0);
+    Build(2, 60);
+    ASSERT_EQ(Publish().exitCode, 0);
+    Build(3, 120);
+    ASSERT_EQ(Run({"--rollback", "--project", (dir / "Sales.dpr").string(), "--to", share.string()}).exitCode, 0);
+
+    const auto rolledBack = SnapshotWithTimes(share);
+    Result r = Publish();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("desks take only a build with a later time stamp; build it again, or give " + (dir / "Sales.exe").string() +
+                         " a new time stamp"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(SnapshotWithTimes(share), rolledBack);
+
+    SetTime(dir / "Sales.exe", 3600 + 6);  // what touch does, a little later than the rollback
+    r = Publish();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(BuildOf(Slurp(share / "Sales.exe")), 3);
+}
+
+// Two programs wired for one folder: with one update name the second is refused and the share
+// stays as it is; with an update name of its own, both are published.
+TEST_F(PublishCliTest, TwoProgramsInOneFolderNeedUpdateNamesOfTheirOwn) {
+    const fs::path stock = dir / "stock";
+    fs::create_directory(stock);
+    std::string source = ReadGolden("usual/Sales.dpr");
+    source.replace(source.find("program Sales;"), 14, "program Stock;");
+    Spill(stock / "Stock.dpr", source);
+    const auto wireStock = [&](const std::string& updateName) {
+        const Result wired = Run({"--project", (stock / "Stock.dpr").string(), "--net-dir", kNet, "--update-name", updateName});
+        ASSERT_EQ(wired.exitCode, 0) << wired.err;
+        Spill(stock / "Stock.exe", FakeProgram(std::string(kNet) + "\\Stock.exe", 1, 6000));
+        Spill(stock / (updateName + ".exe"), FakeProgram(std::string(kNet) + "\\Stock.exe", 1, 3000));
+    };
+    const auto publishStock = [&] { return Run({"--publish", "--project", (stock / "Stock.dpr").string(), "--to", share.string()}); };
+
+    Build(1, 0);
+    ASSERT_EQ(Publish().exitCode, 0);
+    wireStock("Update");
+    const auto salesOnly = SnapshotWithTimes(share);
+    Result r = publishStock();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Nothing was published\n"
+                     "Update.exe on the share serves \\\\server\\share\\sales\\Sales.exe, not \\\\server\\share\\sales\\Stock.exe: "
+                     "replacing it would have that program's desks run this one's update program\n"
+                     "  give Stock.exe an update name of its own: run again with --update-name StockUpdate (in the window, the "
+                     "update-name box), build both programs again and publish\n"
+                     "  or give Stock.exe a share folder of its own: run again with another --net-dir, build both and publish\n");
+    EXPECT_EQ(SnapshotWithTimes(share), salesOnly) << "the share is byte for byte as it was";
+
+    wireStock("StockUpdate");
+    r = publishStock();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Build(2, 60);
+    r = Publish();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Slurp(share / "Update.exe"), Slurp(dir / "Update.exe"));
+    EXPECT_EQ(Slurp(share / "StockUpdate.exe"), Slurp(stock / "StockUpdate.exe"));
+    EXPECT_EQ(Slurp(share / "Stock.exe"), Slurp(stock / "Stock.exe"));
 }
 
 TEST_F(PublishCliTest, RefusalsSayWhyAndWriteNothing) {

@@ -46,6 +46,50 @@ TEST(BuildChecks, TextIsFoundAsEightBitOrAsUtf16) {
     EXPECT_TRUE(HoldsText(testing::FakeProgram(std::string("C\0a\0f\0\xE9\0.\0e\0x\0e\0", 16), 1), "Caf\xE9.exe", "Caf\xC3\xA9.exe"));
 }
 
+TEST(BuildChecks, AnUpdateProgramsCheckIsFoundWhateverItsLetterCase) {
+    const std::string check = "\\\\server\\share\\sales\\Sales.exe";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool holds;
+    } cases[] = {
+        {"as it stands", check, true},
+        {"in other letter case", "\\\\SERVER\\Share\\SALES\\sales.EXE", true},
+        {"in UTF-16, in other letter case", testing::Utf16("\\\\Server\\share\\Sales\\SALES.exe"), true},
+        {"cut short", "\\\\server\\share\\sales\\Sales.ex", false},
+        {"another program", "\\\\server\\share\\sales\\Stock.exe", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldsTextIgnoringAsciiCase(testing::FakeProgram(c.bytes, 1), check, check), c.holds) << c.name;
+    // Only a UTF-16 unit whose high byte is zero is an ASCII letter: U+4153 is not U+6153.
+    EXPECT_FALSE(HoldsTextIgnoringAsciiCase(std::string("\x53\x41", 2), "none", "\xE6\x85\x93"));
+    EXPECT_TRUE(HoldsTextIgnoringAsciiCase(std::string("\x53\x61", 2), "none", "\xE6\x85\x93"));
+}
+
+TEST(BuildChecks, TheProgramAnUpdateProgramServesIsTheFirstProgramInItsFolder) {
+    const std::string dir = "\\\\srv\\apps\\";
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> program;
+    } cases[] = {
+        {"8-bit", "x" + nul + dir + "Stock.exe" + nul, dir + "Stock.exe"},
+        {"in other letter case, as it stands", "\\\\SRV\\Apps\\STOCK.EXE" + nul, "\\\\SRV\\Apps\\STOCK.EXE"},
+        {"UTF-16, in UTF-8", testing::Utf16(dir) + std::string("C\0a\0f\0\xE9\0.\0e\0x\0e\0\0\0", 18), dir + "Caf\xC3\xA9.exe"},
+        {"UTF-16 with no terminator: up to its first .exe", testing::Utf16(dir + "Stock.exeZ"), dir + "Stock.exe"},
+        {"a file that is no program, then a program", dir + "readme.txt" + nul + dir + "Stock.exe", dir + "Stock.exe"},
+        {"a folder inside is no program of this folder", dir + "old\\Stock.exe", std::nullopt},
+        {"a name with a character no name holds", dir + "St\"ock.exe", std::nullopt},
+        {"\".exe\" alone", dir + ".exe", std::nullopt},
+        {"the earlier of the two forms: UTF-16", testing::Utf16(dir + "Wide.exe") + nul + nul + dir + "Narrow.exe", dir + "Wide.exe"},
+        {"the earlier of the two forms: 8-bit", dir + "Narrow.exe" + nul + testing::Utf16(dir + "Wide.exe"), dir + "Narrow.exe"},
+        {"none", "Stock.exe", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstProgramIn(c.bytes, dir, dir), c.program) << c.name;
+    EXPECT_EQ(FirstProgramIn("\\\\srv\\caf\xE9\\A.exe", "\\\\srv\\caf\xE9\\", "\\\\srv\\caf\xC3\xA9\\"), "\\\\srv\\caf\xE9\\A.exe");
+}
+
 TEST(BuildChecks, TheHashTellsCopiesThatDifferInOneBit) {
     const std::string a = testing::FakeProgram("x", 1);
     std::string b = a;

@@ -42,12 +42,12 @@ struct PublishMachine {
     // Build `n` of both programs in the project's folder, dated `time`.
     void Build(int n, FileTime time) {
         share.files[kDir + "Sales.exe"] = {FakeProgram(kCheck, n), time};
-        share.files[kDir + "Update.exe"] = {FakeProgram("Sales.exe", n, 2048), time};
+        share.files[kDir + "Update.exe"] = {FakeProgram(kCheck, n, 2048), time};
     }
     // Build `n` of both programs on the share as NAME + `suffix`.
     void OnShare(int n, FileTime time, const std::string& suffix = "") {
         share.files[kShare + "Sales.exe" + suffix] = {FakeProgram(kCheck, n), time};
-        share.files[kShare + "Update.exe" + suffix] = {FakeProgram("Sales.exe", n, 2048), time};
+        share.files[kShare + "Update.exe" + suffix] = {FakeProgram(kCheck, n, 2048), time};
     }
     // The build number of the file `name` on the share, -1 for none.
     int BuildOnShare(const std::string& name) {

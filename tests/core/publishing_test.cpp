@@ -66,6 +66,16 @@ const std::vector<std::string> kFirstPublish = {
     "rename " + Copy("Sales.exe") + " -> Sales.exe",
 };
 
+// Both over build 1 on the share, which has no previous build.
+const std::vector<std::string> kRepublish = {
+    "write " + Copy("Update.exe") + " 2026-12-15 10:01:00",
+    "write " + Copy("Sales.exe") + " 2026-12-15 10:01:00",
+    "link Update.exe -> Update.exe.previous",
+    "rename " + Copy("Update.exe") + " -> Update.exe",
+    "link Sales.exe -> Sales.exe.previous",
+    "rename " + Copy("Sales.exe") + " -> Sales.exe",
+};
+
 TEST(Publish, RefusesBeforeAnythingIsWritten) {
     const std::string program = kDir + "Sales.exe";
     const std::string update = kDir + "Update.exe";
@@ -112,16 +122,25 @@ TEST(Publish, RefusesBeforeAnythingIsWritten) {
                  " appears in it neither as 8-bit text nor as UTF-16 (a build of a source that is not wired, or of an old copy)",
              {}},
             {"an update program for another program",
-             [&](PublishMachine& m, PublishRequest&) { m.share.files[update].bytes = FakeProgram("Stock.exe", 2); },
+             [&](PublishMachine& m, PublishRequest&) { m.share.files[update].bytes = FakeProgram(kNetDir + "Stock.exe", 2); },
              PublishOutcome::Refused,
-             update + " does not name Sales.exe as 8-bit text or as UTF-16: it is not the update program for Sales.exe", {}},
+             update + " does not hold " + kCheck +
+                 " as 8-bit text or as UTF-16, letter case aside: it is not the update program for Sales.exe",
+             {}},
+            {"an update program naming the program but not where it is fetched from",
+             [&](PublishMachine& m, PublishRequest&) { m.share.files[update].bytes = FakeProgram("Sales.exe", 2); },
+             PublishOutcome::Refused,
+             update + " does not hold " + kCheck +
+                 " as 8-bit text or as UTF-16, letter case aside: it is not the update program for Sales.exe",
+             {}},
             {"a program one second newer than the published one: the same FileAge",
              [](PublishMachine& m, PublishRequest&) {
                  m.OnShare(1, At(0));
                  m.Build(2, At(1));
              },
              PublishOutcome::Refused,
-             "Sales.exe (2026-12-15 10:00:00) is not newer than the published one (2026-12-15 10:00:00): no desk would be offered it",
+             "Sales.exe (2026-12-15 10:00:00) is not newer than the published one (2026-12-15 10:00:00): desks take only a build "
+             "with a later time stamp; build it again, or give " + program + " a new time stamp",
              {}},
             {"a program older than the published one",
              [](PublishMachine& m, PublishRequest&) {
@@ -129,7 +148,8 @@ TEST(Publish, RefusesBeforeAnythingIsWritten) {
                  m.Build(2, At(60));
              },
              PublishOutcome::Refused,
-             "Sales.exe (2026-12-15 10:01:00) is not newer than the published one (2026-12-15 10:02:00): no desk would be offered it",
+             "Sales.exe (2026-12-15 10:01:00) is not newer than the published one (2026-12-15 10:02:00): desks take only a build "
+             "with a later time stamp; build it again, or give " + program + " a new time stamp",
              {}},
             {"a changed update program that is not newer",
              [&](PublishMachine& m, PublishRequest&) {
@@ -137,7 +157,8 @@ TEST(Publish, RefusesBeforeAnythingIsWritten) {
                  m.share.files[update].time = At(0);
              },
              PublishOutcome::Refused,
-             "Update.exe (2026-12-15 10:00:00) is not newer than the published one (2026-12-15 10:00:00): no desk would be offered it",
+             "Update.exe (2026-12-15 10:00:00) is not newer than the published one (2026-12-15 10:00:00): desks take only a build "
+             "with a later time stamp; build it again, or give " + update + " a new time stamp",
              {}},
             {"--to a folder this machine knows as another share",
              [](PublishMachine& m, PublishRequest&) { m.system.universalNames["S:\\sales"] = "\\\\server\\other"; },
@@ -219,7 +240,7 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
             {"a check kept in UTF-16, as Delphi 2009 and later keep literals",
              [](PublishMachine& m, PublishRequest&) {
                  m.share.files[kDir + "Sales.exe"].bytes = FakeProgram(Utf16(kCheck), 2);
-                 m.share.files[kDir + "Update.exe"].bytes = FakeProgram(Utf16("Sales.exe"), 2);
+                 m.share.files[kDir + "Update.exe"].bytes = FakeProgram(Utf16(kCheck), 2);
              },
              PublishOutcome::Published, "", kFirstPublish},
             {"builds named with --exe and --update-exe",
@@ -237,6 +258,26 @@ TEST(Publish, PutsTheUpdateProgramInPlaceFirstThenTheProgram) {
                  r.to.reset();
                  m.share.reachable = "S:\\sales";
              },
+             PublishOutcome::Published, "", kFirstPublish},
+            {"over the same program's update program, wired in another letter case",
+             [](PublishMachine& m, PublishRequest&) {
+                 m.OnShare(1, At(0));
+                 m.share.files[kShare + "Update.exe"].bytes = FakeProgram("\\\\SERVER\\Share\\SALES\\sales.EXE", 1, 2048);
+             },
+             PublishOutcome::Published, "", kRepublish},
+            {"over the same program's update program, kept in UTF-16",
+             [](PublishMachine& m, PublishRequest&) {
+                 m.OnShare(1, At(0));
+                 m.share.files[kShare + "Update.exe"].bytes = FakeProgram(Utf16(kCheck), 1, 2048);
+             },
+             PublishOutcome::Published, "", kRepublish},
+            {"an update program built from a source wired in another letter case",
+             [](PublishMachine& m, PublishRequest&) {
+                 m.share.files[kDir + "Update.exe"].bytes = FakeProgram(Utf16("\\\\Server\\SHARE\\Sales\\SALES.exe"), 2, 2048);
+             },
+             PublishOutcome::Published, "", kFirstPublish},
+            {"--to naming the wired share in another letter case",
+             [](PublishMachine& m, PublishRequest&) { m.system.universalNames["S:\\sales"] = "\\\\SERVER\\Share\\SALES"; },
              PublishOutcome::Published, "", kFirstPublish},
             {"copies and set-aside files left by a publish that was killed",
              [](PublishMachine& m, PublishRequest&) {
@@ -340,6 +381,126 @@ TEST(Publish, SaysWhichWayEachFileWentIntoPlace) {
     }
 }
 
+const std::vector<std::string> kWaysOut = {
+    "give Sales.exe an update name of its own: run again with --update-name SalesUpdate (in the window, the update-name box), "
+    "build both programs again and publish",
+    "or give Sales.exe a share folder of its own: run again with another --net-dir, build both and publish",
+};
+
+// Two programs wired for one folder with one update name: the one published second would have
+// the first one's desks fetch its update program, which copies in and starts the wrong program.
+TEST(Publish, NeverReplacesAnotherProgramsUpdateProgram) {
+    const std::string serves = "Update.exe on the share serves ";
+    const std::string replacing = ", not " + kCheck + ": replacing it would have that program's desks run this one's update program";
+    const struct {
+        const char* name;
+        std::string published;  // the text in the update program on the share
+        std::string reason;
+    } cases[] = {
+        {"another program's", kNetDir + "Stock.exe", serves + kNetDir + "Stock.exe" + replacing},
+        {"another program's, kept in UTF-16", Utf16(kNetDir + "Stock.exe"), serves + kNetDir + "Stock.exe" + replacing},
+        {"another program's, wired in another letter case", "\\\\SERVER\\share\\Sales\\Stock.exe",
+         serves + "\\\\SERVER\\share\\Sales\\Stock.exe" + replacing},
+        {"the first program it names: a file that is no program comes first",
+         kNetDir + "readme.txt" + std::string(1, '\0') + kNetDir + "\"x.exe" + std::string(1, '\0') + kNetDir + "Stock.exe",
+         serves + kNetDir + "Stock.exe" + replacing},
+        {"one that names only the program, as older builds did", "Sales.exe",
+         "Update.exe on the share does not serve " + kCheck + ", and it names no program it serves (no " + kNetDir +
+             "NAME.exe in it): it is no update program wired for this folder, and replacing it would have whatever runs it "
+             "run this one's update program"},
+        {"not an update program of ours", "setup helper",
+         "Update.exe on the share does not serve " + kCheck + ", and it names no program it serves (no " + kNetDir +
+             "NAME.exe in it): it is no update program wired for this folder, and replacing it would have whatever runs it "
+             "run this one's update program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishMachine machine;
+        machine.share.files[kShare + "Update.exe"] = {FakeProgram(c.published, 1, 2048), At(0)};
+        const auto before = machine.share.files;
+        RecordingPublishFiles recorder(machine.share);
+        const PublishResult dry = Publish(ToShare(), machine.system, recorder);
+        EXPECT_EQ(dry.outcome, PublishOutcome::Refused);
+        EXPECT_EQ(dry.reason, c.reason);
+        EXPECT_EQ(dry.detail, kWaysOut);
+        EXPECT_TRUE(recorder.Operations().empty());
+
+        const PublishResult real = Publish(ToShare(), machine.system, machine.share);
+        EXPECT_EQ(real.outcome, PublishOutcome::Refused);
+        EXPECT_EQ(real.reason, c.reason);
+        EXPECT_EQ(machine.share.log, std::vector<std::string>{});
+        EXPECT_EQ(machine.share.files, before);
+    }
+
+    PublishMachine machine;
+    machine.share.files[kShare + "Update.exe"] = {FakeProgram(kNetDir + "Stock.exe", 1, 2048), At(0)};
+    machine.share.beingWritten.insert(kShare + "Update.exe");
+    const PublishResult held = Publish(ToShare(), machine.system, machine.share);
+    EXPECT_EQ(held.outcome, PublishOutcome::Refused);
+    EXPECT_EQ(held.reason, kShare + "Update.exe: The process cannot access the file because it is being used by another process");
+    EXPECT_EQ(machine.share.log, std::vector<std::string>{});
+}
+
+// The way out names an update name the program could take: NAME where that would be too long,
+// no program name, or the name it has.
+TEST(Publish, TheWayOutNamesAnUpdateNameTheProgramCanTake) {
+    const struct {
+        const char* exeName;
+        const char* updateName;
+        const char* suggested;
+    } cases[] = {
+        {"Sales.exe", "Update", "SalesUpdate"},
+        {"Sales.exe", "SalesUpdate", "NAME"},
+        {"AVeryLongProgramNameOfTwentySix.exe", "Update", "NAME"},
+        {"Sales-2.exe", "Update", "NAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exeName);
+        FakeSystem system;
+        JobFields fields;
+        fields.NetDir = kNetDir;
+        fields.ExeName = c.exeName;
+        fields.UpdateName = c.updateName;
+        const std::optional<AnotherProgramsUpdate> another =
+            ServesAnotherProgram(FakeProgram(kNetDir + "Stock.exe", 1), fields, false, system);
+        ASSERT_TRUE(another);
+        ASSERT_EQ(another->waysOut.size(), 2u);
+        EXPECT_NE(another->waysOut[0].find("--update-name " + std::string(c.suggested) + " "), std::string::npos)
+            << another->waysOut[0];
+    }
+}
+
+// A run and --check say what a publish would refuse, where this machine reaches the share.
+TEST(Publish, ARunIsToldOfAnotherProgramsUpdateProgramOnTheShare) {
+    const std::string another = "Update.exe on the share serves " + kNetDir + "Stock.exe, not " + kCheck +
+                                ": replacing it would have that program's desks run this one's update program; --publish will "
+                                "refuse to replace it: " + kWaysOut[0] + "; " + kWaysOut[1];
+    const struct {
+        const char* name;
+        std::optional<std::string> reachable;
+        std::optional<std::string> published;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"another program's update program", "S:\\sales", kNetDir + "Stock.exe", another},
+        {"this program's", "S:\\sales\\", kCheck, std::nullopt},
+        {"none there", "S:\\sales", std::nullopt, std::nullopt},
+        {"the share out of reach", std::nullopt, kNetDir + "Stock.exe", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishMachine machine;
+        machine.share.reachable = c.reachable;
+        if (c.published) machine.share.files[kShare + "Update.exe"] = {FakeProgram(*c.published, 1), At(0)};
+        JobFields fields;
+        fields.ProjectDir = kDir;
+        fields.ProjectFile = "Sales.dpr";
+        fields.ExeName = "Sales.exe";
+        fields.NetDir = kNetDir;
+        fields.UpdateName = "Update";
+        EXPECT_EQ(SharedUpdateProgramNote(fields, machine.system, machine.share), c.note);
+    }
+}
+
 // The safe update program is wired as the safe one: the check that the project is wired as a
 // run would wire it asks for the kind the project has.
 TEST(Publish, AProjectWiredWithTheSafeUpdateProgramIsConsistent) {
@@ -399,6 +560,21 @@ TEST(Rollback, PutsThePreviousBuildBackDatedForEveryDesk) {
                  "write " + Copy("Sales.exe") + " 2026-12-15 10:30:00",
                  "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
                  "rename " + Copy("Sales.exe") + " -> Sales.exe",
+                 "remove Sales.exe.previous.1.pelimar-old",
+             }},
+            {"another program's update program on the share: a rollback does not look at it",
+             [](PublishMachine& m, PublishRequest&) {
+                 m.OnShare(2, At(60));
+                 m.OnShare(1, At(0), ".previous");
+                 m.share.files[kShare + "Update.exe"].bytes = FakeProgram(kNetDir + "Stock.exe", 1);
+                 m.share.now = At(3600);
+             },
+             PublishOutcome::Published, "",
+             {
+                 "write " + Copy("Sales.exe", At(3600)) + " 2026-12-15 11:00:00",
+                 "rename Sales.exe.previous -> Sales.exe.previous.1.pelimar-old",
+                 "link Sales.exe -> Sales.exe.previous",
+                 "rename " + Copy("Sales.exe", At(3600)) + " -> Sales.exe",
                  "remove Sales.exe.previous.1.pelimar-old",
              }},
             {"no previous build", [](PublishMachine& m, PublishRequest&) { m.OnShare(2, At(60)); }, PublishOutcome::Refused,

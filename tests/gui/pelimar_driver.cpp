@@ -179,6 +179,23 @@ bool PelimarProcess::Press(HWND dialog, int buttonId) const {
     return WaitUntil([&] { return !IsWindow(dialog); });
 }
 
+HWND PelimarProcess::OpenProjectDialog() const {
+    Click(BrowseButton(Edit(0)));
+    const auto dialog = WaitForDialog("Select Delphi Project");
+    return dialog ? dialog->window : nullptr;
+}
+
+bool PelimarProcess::ChooseFile(HWND dialog, const std::string& path) const {
+    // The file-name box is the dialog's one edit control, inside a combo box on newer systems.
+    HWND name = nullptr;
+    for (const Control& child : Descendants(dialog)) {
+        if (child.className == "Edit" && IsWindowVisible(child.window)) name = child.window;
+    }
+    if (name == nullptr) return false;
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    return Press(dialog, IDOK);
+}
+
 std::vector<BalloonSeen> PelimarProcess::Balloons() const {
     TooltipSearch search{process_.dwProcessId, {}};
     EnumWindows(CollectTooltip, reinterpret_cast<LPARAM>(&search));

@@ -96,6 +96,10 @@ public:
     bool WaitForNoBalloon() const;
     // Presses a dialog's button and waits for the dialog to go.
     bool Press(HWND dialog, int buttonId) const;
+    // Opens the project box's file dialog with its browse button; nullptr when none shows.
+    HWND OpenProjectDialog() const;
+    // Types a name into a file dialog's file-name box, as the user would, and presses Open.
+    bool ChooseFile(HWND dialog, const std::string& path) const;
 
     bool WaitForExit() const;
     bool Running() const;

@@ -198,29 +198,10 @@ TEST_F(Run, ReadOnlyUpdateProgramIsAnErrorAndLeavesTheProjectAlone) {
     EXPECT_TRUE(pelimar.CompilerLaunches().empty());
 }
 
-// Opens the project box's file dialog with its browse button and returns the dialog.
-HWND OpenProjectDialog(const PelimarProcess& pelimar) {
-    pelimar.Click(pelimar.BrowseButton(pelimar.Edit(0)));
-    const auto dialog = pelimar.WaitForDialog("Select Delphi Project");
-    return dialog ? dialog->window : nullptr;
-}
-
-// Types a name into a file dialog's file-name box, as the user would, and presses Open.
-bool ChooseFile(const PelimarProcess& pelimar, HWND dialog, const std::string& path) {
-    // The file-name box is the dialog's one edit control, inside a combo box on newer systems.
-    HWND name = nullptr;
-    for (const Control& child : Descendants(dialog)) {
-        if (child.className == "Edit" && IsWindowVisible(child.window)) name = child.window;
-    }
-    if (name == nullptr) return false;
-    SetText(name, path);
-    return pelimar.Press(dialog, IDOK);
-}
-
 TEST_F(Run, FileChosenInTheDialogFeedsTheRun) {
-    const HWND dialog = OpenProjectDialog(pelimar);
+    const HWND dialog = pelimar.OpenProjectDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder / "Sales.dpr"));
+    ASSERT_TRUE(pelimar.ChooseFile(dialog, folder / "Sales.dpr"));
     EXPECT_EQ(TextOf(pelimar.Edit(0)), folder / "Sales.dpr");
     EXPECT_TRUE(pelimar.WaitForFocus(pelimar.Edit(0)));
 
@@ -232,9 +213,9 @@ TEST_F(Run, FileChosenInTheDialogFeedsTheRun) {
 
 TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
     Spill(folder / "My Sales.dpr", ReadGolden("usual/Sales.dpr"));
-    const HWND dialog = OpenProjectDialog(pelimar);
+    const HWND dialog = pelimar.OpenProjectDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(ChooseFile(pelimar, dialog, folder / "My Sales.dpr"));
+    ASSERT_TRUE(pelimar.ChooseFile(dialog, folder / "My Sales.dpr"));
     EXPECT_EQ(TextOf(pelimar.Edit(0)), '"' + folder / "My Sales.dpr" + '"');
 
     SetText(pelimar.Edit(1), kNetDir);
@@ -246,7 +227,7 @@ TEST_F(Run, FileNameWithABlankIsShownQuotedAndStillRuns) {
 // it leaves the box as it was.
 TEST_F(Run, FileDialogStartsFromTheBoxAndCancelledLeavesItAsItWas) {
     SetText(pelimar.Edit(0), '"' + folder / "Sales.dpr" + '"');
-    const HWND dialog = OpenProjectDialog(pelimar);
+    const HWND dialog = pelimar.OpenProjectDialog();
     ASSERT_NE(dialog, nullptr);
     std::vector<std::string> edits;
     HWND filters = nullptr;
@@ -280,7 +261,7 @@ TEST(ProjectDialog, CancelledOnATypedRelativeNameLeavesItUsable) {
     const PelimarProcess pelimar(folder.Path());
     SetText(pelimar.Edit(0), "Sales.dpr");
     SetText(pelimar.Edit(1), kNetDir);
-    const HWND dialog = OpenProjectDialog(pelimar);
+    const HWND dialog = pelimar.OpenProjectDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(pelimar.Press(dialog, IDCANCEL));
     EXPECT_EQ(TextOf(pelimar.Edit(0)), "Sales.dpr");

@@ -56,7 +56,7 @@ TEST(PublishLoop, AReaderAlwaysCopiesOneWholeBuildWithItsUpdateProgramOrALaterOn
     std::vector<std::string> programs, updates;
     for (int k = 0; k <= kBuilds; ++k) {
         programs.push_back(FakeProgram(kNetDir + "Sales.exe", k, (1 << 20) + static_cast<std::size_t>(k) * 4096));
-        updates.push_back(FakeProgram("Sales.exe", k, (256 << 10) + static_cast<std::size_t>(k) * 512));
+        updates.push_back(FakeProgram(kNetDir + "Sales.exe", k, (256 << 10) + static_cast<std::size_t>(k) * 512));
     }
 
     std::atomic<bool> stop{false};

@@ -62,7 +62,7 @@ protected:
     }
 
     std::string Program(int n) { return FakeProgram(kNetDir + "Sales.exe", n, (512 << 10) + static_cast<std::size_t>(n)); }
-    std::string Update(int n) { return FakeProgram("Sales.exe", n, 4096 + static_cast<std::size_t>(n)); }
+    std::string Update(int n) { return FakeProgram(kNetDir + "Sales.exe", n, 4096 + static_cast<std::size_t>(n)); }
 
     // Build `n` of both programs in the project's folder, dated `seconds` after an hour ago.
     void Build(int n, long long seconds) {
@@ -200,7 +200,9 @@ TEST_F(PublishUnderWine, TimeStampsAsTheDesksSeeThem) {
     Build(2, 1);
     PublishResult result = Publish();
     EXPECT_EQ(result.outcome, PublishOutcome::Refused);
-    EXPECT_TRUE(result.reason.ends_with("no desk would be offered it")) << result.reason;
+    EXPECT_TRUE(result.reason.ends_with("desks take only a build with a later time stamp; build it again, or give " +
+                                        (dir / "Sales.exe") + " a new time stamp"))
+        << result.reason;
 
     Build(2, 2);
     ASSERT_EQ(Publish().outcome, PublishOutcome::Published);
