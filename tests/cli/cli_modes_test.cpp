@@ -266,8 +266,8 @@ TEST_F(CliModesTest, CheckSaysWiredOrTheFirstDifference) {
          "not wired: Sales.dpr is wired for the network directory \\\\server\\share\\sales\\, not \\\\srv\\other\\\n"},
         {"wired for another update program", [this] { RunOnce(); }, {"--update-name", "Fetch"}, 1, "",
          "not wired: Sales.dpr is wired for the update program Update, not Fetch\n"},
-        {"wired with the default update program", [this] { RunOnce(); }, {"--safe-update"}, 1, "",
-         "not wired: line 9 of Update.dpr is not what a run would write\n  found:    Var\n"},
+        {"wired the default way", [this] { RunOnce(); }, {"--safe-update"}, 1, "",
+         "not wired: Sales.dpr holds the default check; a run with the safe update inserts the safe one\n"},
         {"an inserted line removed by hand", [this] {
              RunOnce();
              std::string text = Slurp(dir / "Sales.dpr");

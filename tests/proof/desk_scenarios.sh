@@ -121,6 +121,8 @@ start_desk_program() {
     (((now - started) / 1000000000 >= limit)) && break
     sleep 0.05
   done
+  # A look-up still stalled holds the process's end up under Wine: the share goes away first.
+  [ -z "${desk_then:-}" ] || eval "$desk_then"
   wait "$program"
   local saved=$proof_timeout
   proof_timeout=120
@@ -152,16 +154,16 @@ ended <user>\\Sales.exe"
   # The share's folder gone from sight: only an empty mount point is mounted over.
   rm -rf "$PROOF_WORK/desk/share/net"
   mount_stalling_share "$PROOF_WORK/desk/share" "$desk_stall" || return 1
-  start_desk_program "$desk_limit"
+  desk_then=run_exit_steps start_desk_program "$desk_limit"
   local safe=$first_statement
   expect_trace "the program to start without a question or a message" "$desk_not_offered"
   [ -n "$safe" ] ||
     fail "expected the program's first statement after the check within $desk_limit s of its start, against a ${desk_stall}-s stall; it took longer"
 
   place "$PROOF_WORK/desk-default/src/build/v1/Sales.exe" "$user_dir/Sales.exe" "$desk_old_time"
-  start_desk_program $((desk_stall * 3))
+  mount_stalling_share "$PROOF_WORK/desk/share" "$desk_stall" || return 1
+  desk_then=run_exit_steps start_desk_program $((desk_stall * 3))
   local usual=$first_statement
-  run_exit_steps
   echo "     measured: first statement after the check, share reachable ${reachable:-?} s;" \
     "off the network (every look-up stalls ${desk_stall} s): safe check ${safe:-over $desk_limit} s," \
     "default check ${usual:-over $((desk_stall * 3))} s"
