@@ -419,7 +419,7 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     if (mainBegin() < 0) return std::nullopt;
     // Two lines past the directive when a blank line follows it ahead of the main begin, no begin
     // is open there and the first line with a token from there on is the main begin's;
-    // otherwise right ahead of the main begin.
+    // otherwise, and where no line is the directive, right ahead of the main begin.
     const auto code = [&](std::ptrdiff_t at) {
         const std::string& l = list[static_cast<std::size_t>(at)];
         return !l.empty() && !l.starts_with("(*") && !same(l, "{$r *.res}");
