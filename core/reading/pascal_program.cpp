@@ -155,7 +155,8 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const std::
 enum class Opened : unsigned char {
     Begin,   // a begin that is no routine's body
     Body,    // a routine's begin
-    Other,   // try, case, asm
+    Other,   // try, case
+    Asm,     // asm
     Header,  // a routine's header, waiting for its body
     Type,    // a record, class, object or interface declaration
     Nothing, // (what an end closes when no block is open)
@@ -167,15 +168,22 @@ struct OpenAt {
     Opened what;
 };
 
+// A block of statements that an end closes: begin, try, case. Which of them a branch opens does
+// not change how many ends the text after the region needs.
+bool IsStatementBlock(Opened what) { return what == Opened::Begin || what == Opened::Other; }
+
 // What one branch of a conditional region did to the blocks open where the region opened: the
-// number it closed, and those it left open.
+// number it closed (the innermost ones, the same blocks in every branch), and those it left open.
 struct Branch {
     std::size_t closes = 0;
     std::vector<OpenAt> opens;
 
+    // Alike: as many closed, and as many left open, each of the same kind or both statement blocks.
     bool SameAs(const Branch& other) const {
         return closes == other.closes && opens.size() == other.opens.size() &&
-               std::equal(opens.begin(), opens.end(), other.opens.begin(), [](const OpenAt& a, const OpenAt& b) { return a.what == b.what; });
+               std::equal(opens.begin(), opens.end(), other.opens.begin(), [](const OpenAt& a, const OpenAt& b) {
+                   return a.what == b.what || (IsStatementBlock(a.what) && IsStatementBlock(b.what));
+               });
     }
 };
 
@@ -259,7 +267,7 @@ struct Blocks {
         Rewind(region);
     }
 
-    // Where every branch opened and closed the same blocks, the first one counts; otherwise
+    // Where every branch closed and opened alike, the first one counts; otherwise
     // each one counts, one after another.
     void CloseRegion() {
         if (regions.empty()) return;
@@ -519,7 +527,7 @@ void BlockReading::Read(PascalToken token, bool more) {
                 }
                 break;
             case Word::Begin: OpenBlock(token, Opened::Begin); break;
-            case Word::Asm: OpenBlock(token, Opened::Other); break;
+            case Word::Asm: OpenBlock(token, Opened::Asm); break;
             case Word::Try: blocks.open.push_back({token.line, token.depth, Opened::Other}); break;
             case Word::Case:
                 // In a record, the variant part, which the record's end closes.

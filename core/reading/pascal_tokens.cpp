@@ -121,6 +121,9 @@ bool PascalTokenReader::LeaveOpen(std::string_view text, std::size_t& at) {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// What follows a switch's letter: {$H-}, {$X+}, {$A8}.
+bool IsSwitchState(char c) { return c == '+' || c == '-' || IsAsciiDigit(c); }
 
 // The word at `at` of a directive's text (letters, digits, '_' and '.'), up to where it closes.
 std::string_view DirectiveWord(std::string_view text, std::size_t at) {
@@ -155,13 +158,14 @@ void PascalTokenReader::NoteDirective(std::string_view text, std::size_t at) {
         Note(DirectiveNote::Kind::RegionElse, depth_);
     } else if (notes_ == nullptr) {
         return;
-    } else if (length == 1 && (after == '+' || after == '-')) {
-        // A list of switches: {$H-,X+}.
-        for (std::size_t i = at; i + 1 < text.size() && IsAsciiLetter(text[i]) && (text[i + 1] == '+' || text[i + 1] == '-');) {
+    } else if (length == 1 && IsSwitchState(after)) {
+        // A list of switches, each a letter and `+`, `-` or digits: {$A8,H-,X+}.
+        for (std::size_t i = at; i + 1 < text.size() && IsAsciiLetter(text[i]) && IsSwitchState(text[i + 1]);) {
             const char letter = AsciiLower(text[i]);
             if (letter == 'h') Note(DirectiveNote::Kind::LongStrings, depth_, text[i + 1] == '+');
             if (letter == 'x') Note(DirectiveNote::Kind::ExtendedSyntax, depth_, text[i + 1] == '+');
             i += 2;
+            while (i < text.size() && IsAsciiDigit(text[i - 1]) && IsAsciiDigit(text[i])) ++i;
             if (i >= text.size() || text[i] != ',') break;
             i = PastBlanks(text, i + 1);
         }
@@ -173,6 +177,10 @@ void PascalTokenReader::NoteDirective(std::string_view text, std::size_t at) {
             if (SameIgnoringAsciiCase(argument, "console")) Note(DirectiveNote::Kind::ConsoleApp, depth_);
         } else if (directive == "e" || directive == "extension") {
             Note(DirectiveNote::Kind::Extension, depth_, false, argument);
+        } else if (directive == "warn" && SameIgnoringAsciiCase(argument, "symbol_deprecated")) {
+            const std::string_view state = DirectiveWord(
+                text, PastBlanks(text, static_cast<std::size_t>(argument.data() + argument.size() - text.data())));
+            if (!state.empty()) Note(DirectiveNote::Kind::DeprecatedWarning, depth_, !SameIgnoringAsciiCase(state, "error"));
         } else if (directive == "longstrings" || directive == "extendedsyntax") {
             const bool on = SameIgnoringAsciiCase(argument, "on");
             if (on || SameIgnoringAsciiCase(argument, "off"))

@@ -46,6 +46,7 @@ struct DirectiveNote {
         Extension,          // {$E ext}, {$EXTENSION ext}: `argument` is the extension
         LongStrings,        // {$H±}, {$LONGSTRINGS ON|OFF}: `on` says which
         ExtendedSyntax,     // {$X±}, {$EXTENDEDSYNTAX ON|OFF}
+        DeprecatedWarning,  // {$WARN SYMBOL_DEPRECATED ERROR|ON|OFF|DEFAULT}: `on` false for ERROR
     };
     Kind kind = Kind::RegionOpen;
     bool on = false;

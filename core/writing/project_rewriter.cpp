@@ -383,6 +383,70 @@ bool VariablesPastResources(const ProgramReading& program, const std::vector<std
     return std::any_of(std::begin(kOpeners), std::end(kOpeners), [&](std::string_view word) { return IsWord(*first, word); });
 }
 
+// A unit as the source spells it on its line, or as read (in lower case) when not found there.
+std::string SpeltInSource(const std::vector<std::string_view>& lines, const UnitName& unit) {
+    const std::string lower = AsciiLowered(lines[unit.line]);
+    const std::size_t at = lower.find(unit.name);
+    return at == std::string::npos ? unit.name : std::string(lines[unit.line].substr(at, unit.name.size()));
+}
+
+// Whether `lower` is `name` or, when `name` ends with ".", `name` followed by more.
+bool NamedBy(std::string_view lower, std::string_view name) {
+    return name.ends_with('.') ? lower.size() > name.size() && lower.starts_with(name) : lower == name;
+}
+
+// The units of a test runner (DUnit, DUnitX, TestInsight): it runs unattended, and the check would ask.
+constexpr std::string_view kTestRunnerUnits[] = {"testframework", "guitestrunner", "texttestrunner", "dunittestrunner",
+                                                 "dunitx.",       "testinsight."};
+
+std::string TestRunnerReason(const ProgramReading& program, const std::vector<std::string_view>& lines) {
+    for (const UnitName& unit : program.uses.units)
+        for (std::string_view runner : kTestRunnerUnits)
+            if (NamedBy(unit.name, runner))
+                return SpeltInSource(lines, unit) + " in the uses clause: a test runner, which must not stop to ask";
+    return {};
+}
+
+// Units that must initialise before every other one: memory managers and exception trackers
+// (EurekaLog's options put its own E… units first). A name ending with "." stands for its prefix
+// without the dot: "edialog." for EDialog, EDialogWinAPI, ….
+constexpr std::string_view kFirstUnits[] = {
+    "fastmm4",   "fastmm5",          "sharemem",         "simplesharemem",   "madexcept",       "madlinkdisasm",
+    "madlisthardware", "madlistprocesses", "madlistmodules", "exceptionlog", "exceptionlog7",   "ememleaks",
+    "eresleaks", "edebugexports",    "edebugjcl",        "efixsafecallexception", "emapwin32", "eappvcl"};
+
+bool MustInitialiseFirst(std::string_view lower) {
+    return std::find(std::begin(kFirstUnits), std::end(kFirstUnits), lower) != std::end(kFirstUnits) ||
+           lower.starts_with("edialog");
+}
+
+// A unit that must initialise first but stands on or after the line the uses entry goes ahead
+// of: the inserted units would initialise before it.
+std::string FirstUnitAfterEntry(const ProgramReading& program, const std::vector<std::string_view>& lines, std::size_t entryBefore) {
+    const std::vector<UnitName>& units = program.uses.units;
+    const auto watched = std::find_if(units.begin(), units.end(), [](const UnitName& unit) {
+        return IsVclForms(unit.name) || IsWindows(unit.name) || IsSysUtils(unit.name);
+    });
+    for (const UnitName& unit : units) {
+        if (unit.line < entryBefore || !MustInitialiseFirst(unit.name)) continue;
+        const std::string name = SpeltInSource(lines, unit);
+        const std::string first(WatchedName(watched->name));
+        return name + " must initialise first, but it is named after " + first +
+               ", ahead of which the inserted units go: name " + name + " ahead of " + first;
+    }
+    return {};
+}
+
+// A line beginning with {*} in a source no run has wired: the user's own, which a later run or a
+// removal would delete as inserted.
+std::string OwnMarkedLineReason(const std::vector<std::string_view>& lines) {
+    std::vector<std::string_view>::const_iterator marked;
+    if (!AnyLineHolding(lines, kLineMarker, [&](auto line) { return IsInsertedLine(*(marked = line)); })) return {};
+    return "line " + std::to_string(marked - lines.begin() + 1) +
+           " begins with {*}, which marks the lines Pelimar inserts: a later run or a removal would delete it; "
+           "begin it otherwise";
+}
+
 std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places,
                          bool needsUsesEntry, CheckKind checkKind) {
     switch (program.kind) {
@@ -397,6 +461,7 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
     for (const UnitName& unit : uses.units)
         if (unit.name == "svcmgr" || unit.name == "vcl.svcmgr")
             return std::string(WatchedName(unit.name)) + " in the uses clause: a service application, which must not stop to ask";
+    if (std::string why = TestRunnerReason(program, lines); !why.empty()) return why;
     // The last of these units named decides which Application the program sees.
     const UnitName* framework = nullptr;
     for (const UnitName& unit : uses.units)
@@ -410,9 +475,8 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
         if (unit.depth != 0 && !WatchedName(unit.name).empty())
             return std::string(WatchedName(unit.name)) + " is named" + std::string(kInRegion);
     if (uses.include) return "an {$I} include inside the uses clause: the included text may name Windows or SysUtils";
-    if (!IsLoneWordLine(program, lines, uses.line, "uses")) return "no line \"uses\"";
-
-    if (!program.resources.found) return "no line \"{$R *.RES}\"";
+    // The line "uses" is a place for the entry only when one is inserted.
+    if (needsUsesEntry && !IsLoneWordLine(program, lines, uses.line, "uses")) return "no line \"uses\"";
 
     switch (program.main.found) {
         case MainBlock::Found::NoFinalEnd: return "no final \"end.\"";
@@ -426,7 +490,8 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
 
     for (const DirectiveNote& note : program.directives) {
         if (note.line > program.main.endLine) break;
-        if (note.kind == DirectiveNote::Kind::ConsoleApp)
+        // Inside a region only some builds are console programs; a VCL program's others are not.
+        if (note.kind == DirectiveNote::Kind::ConsoleApp && note.depth == 0)
             return "{$APPTYPE CONSOLE}: a console program, which the check's message boxes would hold up";
         if (note.kind == DirectiveNote::Kind::Extension && !SameIgnoringAsciiCase(note.argument, "exe"))
             return "{$E " + std::string(note.argument) + "}: the program is written as \"." + std::string(note.argument) +
@@ -446,10 +511,17 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
 
     if (needsUsesEntry)
         if (std::string why = PlaceUsesEntry(program, places.usesEntry); !why.empty()) return why;
+    if (needsUsesEntry)
+        if (std::string why = FirstUnitAfterEntry(program, lines, places.usesEntry); !why.empty()) return why;
     places.variables = VariablesPastResources(program, lines) ? program.resources.line + 2 : begin;
     places.check = begin + 1;
     if (std::string why = SwitchRefusal(program, DirectiveNote::Kind::ExtendedSyntax, places.check, "{$X-}",
                                         "the check goes", "its calls need extended syntax");
+        !why.empty())
+        return why;
+    if (std::string why = SwitchRefusal(program, DirectiveNote::Kind::DeprecatedWarning, places.check,
+                                        "{$WARN SYMBOL_DEPRECATED ERROR}", "the check goes",
+                                        "its FileAge(string), deprecated in later Delphi versions, would not compile");
         !why.empty())
         return why;
     // The safe check names its strings WideString, whatever {$H} says.
@@ -480,6 +552,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
             out.insertedWithoutHeader = true;
             return out.Refuse(std::move(why));
         }
+        if (std::string why = OwnMarkedLineReason(entries); !why.empty()) return out.Refuse(std::move(why));
     }
 
     const ProgramReading program = ReadProgram(entries);

@@ -115,6 +115,23 @@ TEST(ProjectRemoval, TheHeadersTextElsewhereIsNoHeader) {
     EXPECT_EQ(system.files[kProject], ReadGolden("usual/Sales.dpr"));
 }
 
+// A removal takes every line beginning with {*}: a project never wired that holds such lines of
+// its own is not wired either, so no later removal or run can take them.
+TEST(ProjectRemoval, TheUsersOwnMarkedLinesAreNeverTaken) {
+    FakeSystem system;
+    std::string source = ReadGolden("usual/Sales.dpr");
+    source.insert(source.find("begin"), "{*} checked by the build server\r\n");
+    system.files[kProject] = source;
+    Job job(system);
+    const RunResult run = job.Run(Request());
+    EXPECT_EQ(run.outcome, RunOutcome::ModifyFailed);
+    EXPECT_EQ(run.reason, "line 9 begins with {*}, which marks the lines Pelimar inserts: a later run or a removal would delete it; "
+                          "begin it otherwise");
+    EXPECT_EQ(system.files[kProject], source);
+    EXPECT_EQ(job.Remove(Request()).outcome, RemoveOutcome::NothingInserted);
+    EXPECT_EQ(system.files[kProject], source);
+}
+
 TEST(ProjectRemoval, AFailureSaysWhatAndWhyAndChangesNothing) {
     const struct {
         const char* why;

@@ -65,9 +65,9 @@ TEST(ProjectRewriter, RefusedSourcesLeaveTheFileByteIdenticalAndSayWhy) {
     } cases[] = {
         {"empty file", "", "the file is empty"},
         {"only a byte-order mark", "\xEF\xBB\xBF", "the file is empty"},
-        {"no uses line", Joined({"program P;", "uses Forms;", "{$R *.RES}", "", "begin", "end."}), "no line \"uses\""},
+        {"no uses line where the entry goes", Joined({"program P;", "uses Forms;", "{$R *.RES}", "", "begin", "end."}),
+         "no line \"uses\""},
         {"only line ends", "\r\n\n\r", "no line \"uses\""},
-        {"no resource line", Joined({"program P;", "uses", "  Forms;", "", "begin", "end."}), "no line \"{$R *.RES}\""},
         {"main begin with a statement", head + Joined({"begin Run;", "end."}), "no main \"begin\" alone on its line"},
         {"main begin after a routine's end on its line", head + Joined({"procedure A;", "begin", "end; begin", "end."}),
          "no main \"begin\" alone on its line"},
@@ -382,6 +382,8 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     if (header != list.end()) {
         list.erase(header);
         std::erase_if(list, [](const std::string& l) { return IsInsertedLine(l); });
+    } else if (std::any_of(list.begin(), list.end(), [](const std::string& l) { return IsInsertedLine(l); })) {
+        return std::nullopt;  // the user's own {*} lines: a later removal would take them
     }
     auto same = [](const std::string& a, const char* b) {
         std::string lower = a;
@@ -414,10 +416,10 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     const auto a = first("uses");
     if (a < 0 || !insert(a + 1, std::string(golden[4]))) return std::nullopt;
     const auto b = first("{$r *.res}");
-    if (b < 0 || mainBegin() < 0) return std::nullopt;
+    if (mainBegin() < 0) return std::nullopt;
     // Two lines past the directive when a blank line follows it ahead of the main begin, no begin
     // is open there and the first line with a token from there on is the main begin's;
-    // otherwise right ahead of the main begin.
+    // otherwise, and where no line is the directive, right ahead of the main begin.
     const auto code = [&](std::ptrdiff_t at) {
         const std::string& l = list[static_cast<std::size_t>(at)];
         return !l.empty() && !l.starts_with("(*") && !same(l, "{$r *.res}");
@@ -426,7 +428,7 @@ std::optional<std::string> ListModel(std::string_view source, const std::string&
     while (firstCode < static_cast<std::ptrdiff_t>(list.size()) && !code(firstCode)) ++firstCode;
     bool beginOpen = false;
     for (std::ptrdiff_t at = 0; at < b; ++at) beginOpen |= same(list[static_cast<std::size_t>(at)], "begin");
-    const bool pastResources = b + 1 < static_cast<std::ptrdiff_t>(list.size()) && list[static_cast<std::size_t>(b + 1)].empty() &&
+    const bool pastResources = b >= 0 && b + 1 < static_cast<std::ptrdiff_t>(list.size()) && list[static_cast<std::size_t>(b + 1)].empty() &&
                                b + 1 < mainBegin() && firstCode == mainBegin() && !beginOpen;
     const auto v = pastResources ? b + 2 : mainBegin();
     insert(v, "{*}VAR");

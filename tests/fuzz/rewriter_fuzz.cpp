@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <optional>
@@ -227,7 +228,7 @@ struct Token {
 
 // A directive: which, where (before the token of index `before`), regions around it.
 struct Directive {
-    std::string kind;  // "open", "else", "close", "include", "console", "extension", "h", "x"
+    std::string kind;  // "open", "else", "close", "include", "console", "extension", "h", "x", "deprecated"
     std::size_t line;
     std::size_t before;
     unsigned depth;
@@ -293,12 +294,15 @@ Reading Tokens(const Lines& lines) {
         } else if ((name == "else" || name == "elseif") && depth > 0) {
             note("else");
         } else if (name.empty() || name.size() > 16) {
-        } else if (name.size() == 1 && (after == '+' || after == '-')) {
+        } else if (name.size() == 1 && (after == '+' || after == '-' || Digit(after))) {
+            // Each item a letter and +, - or digits: {$A8,H-}.
             for (std::size_t at = from - 1; at + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) &&
-                                            (text[at + 1] == '+' || text[at + 1] == '-');) {
+                                            (text[at + 1] == '+' || text[at + 1] == '-' || Digit(text[at + 1]));) {
                 const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
                 if (letter == 'h' || letter == 'x') note(letter == 'h' ? "h" : "x", text[at + 1] == '+');
                 at += 2;
+                if (Digit(text[at - 1]))
+                    while (at < text.size() && Digit(text[at])) ++at;
                 if (at >= text.size() || text[at] != ',') break;
                 ++at;
                 while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
@@ -311,6 +315,12 @@ Reading Tokens(const Lines& lines) {
             const std::string lower = Lowered(argument);
             if (name == "i" || name == "include") note("include");
             if (name == "apptype" && lower == "console") note("console");
+            if (name == "warn" && lower == "symbol_deprecated") {
+                while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+                std::string state;
+                while (at < text.size() && (WordChar(text[at]) || text[at] == '.')) state += text[at++];
+                if (!state.empty()) note("deprecated", Lowered(state) != "error");
+            }
             if (name == "e" || name == "extension") note("extension", false, argument);
             if ((name == "longstrings" || name == "extendedsyntax") && (lower == "on" || lower == "off"))
                 note(name == "longstrings" ? "h" : "x", lower == "on");
@@ -461,7 +471,7 @@ bool Sym(const Token& t, const char* c) { return t.kind == 's' && t.text == c; }
 
 struct Entry {
     std::size_t index;  // the token that opened it
-    char what;          // 'b' begin, 'B' a routine's begin, 'o' try case asm, 'h' header, 't' type
+    char what;          // 'b' begin, 'B' a routine's begin, 'o' try case, 'a' asm, 'h' header, 't' type
 };
 struct Stack {
     std::vector<Entry> entries;
@@ -534,7 +544,9 @@ Walked Walk(const Reading& r, std::size_t resources) {
                     const auto other = effect(frame.start, e);
                     bool kindsSame = other.first == first.first && other.second.size() == first.second.size();
                     for (std::size_t i = 0; kindsSame && i < first.second.size(); ++i)
-                        kindsSame = other.second[i].what == first.second[i].what;
+                        kindsSame = other.second[i].what == first.second[i].what ||
+                                    (std::string_view("bo").find(other.second[i].what) != std::string_view::npos &&
+                                     std::string_view("bo").find(first.second[i].what) != std::string_view::npos);
                     same = same && kindsSame;
                 }
                 for (const Stack& e : frame.ends) {
@@ -588,7 +600,7 @@ Walked Walk(const Reading& r, std::size_t resources) {
         } else if (IsWordToken(tok, "begin")) {
             openBlock(k, 'b');
         } else if (IsWordToken(tok, "asm")) {
-            openBlock(k, 'o');
+            openBlock(k, 'a');
         } else if (IsWordToken(tok, "try")) {
             st.entries.push_back({k, 'o'});
         } else if (IsWordToken(tok, "case")) {
@@ -732,6 +744,16 @@ std::string Spelt(const std::string& name) {
         if (name == lower) return spelt;
     return "";
 }
+// A unit as the line it starts on spells it, or in lower case when not found there.
+std::string SpeltAsWritten(const Lines& lines, const Unit& unit) {
+    const std::size_t at = Lowered(lines[unit.line]).find(unit.name);
+    return at == std::string::npos ? unit.name : lines[unit.line].substr(at, unit.name.size());
+}
+const char* const kFirstUnits[] = {"fastmm4",        "fastmm5",        "sharemem",        "simplesharemem",
+                                   "madexcept",      "madlinkdisasm",  "madlisthardware", "madlistprocesses",
+                                   "madlistmodules", "exceptionlog",   "exceptionlog7",   "ememleaks",
+                                   "eresleaks",      "edebugexports",  "edebugjcl",       "efixsafecallexception",
+                                   "emapwin32",      "eappvcl"};
 bool IsFramework(const std::string& name) {
     return name == "forms" || name == "vcl.forms" || name == "svcmgr" || name == "vcl.svcmgr" || name == "fmx.forms" ||
            name == "qforms";
@@ -753,6 +775,13 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
                     " was inserted by Pelimar, but its header line \"(* Lines beginning with {*} ... *)\" is missing: delete every "
                     "line that begins with {*}, then run again",
                 {}};
+    if (!s.hasHeader)
+        for (std::size_t i = 0; i < s.lines.size(); ++i)
+            if (Marked(s.lines[i]))
+                return {"line " + std::to_string(i + 1) +
+                            " begins with {*}, which marks the lines Pelimar inserts: a later run or a removal would delete it; "
+                            "begin it otherwise",
+                        {}};
     const Reading r = Tokens(s.kept);
     if (!r.tokens.empty()) {
         if (IsWordToken(r.tokens[0], "library")) return {"a library, not a program", {}};
@@ -783,6 +812,11 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     for (const Unit& unit : clause.units)
         if (unit.name == "svcmgr" || unit.name == "vcl.svcmgr")
             return {Spelt(unit.name) + " in the uses clause: a service application, which must not stop to ask", {}};
+    for (const Unit& unit : clause.units)
+        for (const char* runner : {"testframework", "guitestrunner", "texttestrunner", "dunittestrunner", "dunitx.", "testinsight."})
+            if (std::string_view(runner).ends_with('.') ? unit.name.size() > std::strlen(runner) && unit.name.starts_with(runner)
+                                                        : unit.name == runner)
+                return {SpeltAsWritten(s.kept, unit) + " in the uses clause: a test runner, which must not stop to ask", {}};
     const Unit* framework = nullptr;
     for (const Unit& unit : clause.units)
         if (IsFramework(unit.name)) framework = &unit;
@@ -793,8 +827,14 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
     for (const Unit& unit : clause.units)
         if (unit.depth > 0 && !Spelt(unit.name).empty()) return {Spelt(unit.name) + " is named" + kInRegion, {}};
     if (clause.include) return {"an {$I} include inside the uses clause: the included text may name Windows or SysUtils", {}};
-    if (!alone(clause.line) || tokensOn(clause.line) != 1) return {"no line \"uses\"", {}};
-    if (resources == s.kept.size()) return {"no line \"{$R *.RES}\"", {}};
+    int windows = 0;
+    int sysUtils = 0;
+    for (const Unit& unit : clause.units) {
+        windows += unit.name == "windows" || unit.name == "winapi.windows";
+        sysUtils += unit.name == "sysutils" || unit.name == "system.sysutils";
+    }
+    const bool needsEntry = windows == 0 || sysUtils == 0;
+    if (needsEntry && (!alone(clause.line) || tokensOn(clause.line) != 1)) return {"no line \"uses\"", {}};
     if (main.refusal != nullptr)
         return {std::string(main.refusal) + (std::string_view(main.refusal).ends_with("stands") ? kInRegion : ""), {}};
     if (main.depth > 0) return {std::string("the main \"begin\" stands") + kInRegion, {}};
@@ -802,7 +842,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
         return {"no main \"begin\" alone on its line", {}};
     for (const Directive& d : r.directives) {
         if (d.line > main.endLine) break;
-        if (d.kind == "console") return {"{$APPTYPE CONSOLE}: a console program, which the check's message boxes would hold up", {}};
+        if (d.kind == "console" && d.depth == 0) return {"{$APPTYPE CONSOLE}: a console program, which the check's message boxes would hold up", {}};
         if (d.kind == "extension" && Lowered(d.argument) != "exe")
             return {"{$E " + d.argument + "}: the program is written as \"." + d.argument + "\", and the check looks for \".exe\"", {}};
     }
@@ -827,7 +867,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
         (firstFrom->line == main.line ||
          Any(*firstFrom, {"var", "const", "type", "label", "resourcestring", "threadvar", "procedure", "function", "constructor",
                           "destructor", "exports"}));
-    const bool pastResources = main.resourcesGlobal && resources + 2 <= main.line &&
+    const bool pastResources = resources != s.kept.size() && main.resourcesGlobal && resources + 2 <= main.line &&
                                s.kept[resources + 1].find_first_not_of(" \t") == std::string::npos && clause.end != kNone &&
                                resources > clause.end && r.depth[resources] == 0 && r.depth[resources + 1] == 0 &&
                                r.depth[resources + 2] == 0 && opensDeclaration;
@@ -844,13 +884,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
         return state;
     };
     bool scoped = false;
-    int windows = 0;
-    int sysUtils = 0;
-    for (const Unit& unit : clause.units) {
-        scoped |= unit.name == "vcl.forms";
-        windows += unit.name == "windows" || unit.name == "winapi.windows";
-        sysUtils += unit.name == "sysutils" || unit.name == "system.sysutils";
-    }
+    for (const Unit& unit : clause.units) scoped |= unit.name == "vcl.forms";
 
     // The list of lines, each kept one tagged with its index, edited one insertion after another.
     std::vector<std::pair<std::string, std::size_t>> list;
@@ -875,10 +909,26 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
                        "inserted units: begin a line with " + unit,
                 {}};
     }
+    if (entry.size() > 4)
+        for (const Unit& unit : clause.units) {
+            const bool mustBeFirst = std::string_view(unit.name).starts_with("edialog") ||
+                                     std::count(std::begin(kFirstUnits), std::end(kFirstUnits), unit.name) > 0;
+            if (!mustBeFirst || unit.line < entryBefore) continue;
+            const std::string name = SpeltAsWritten(s.kept, unit);
+            return {name + " must initialise first, but it is named after " + Spelt(first->name) +
+                        ", ahead of which the inserted units go: name " + name + " ahead of " + Spelt(first->name),
+                    {}};
+        }
     if (const char x = switchAhead("x", main.line + 1); x != 'y')
         return {x == 'n' ? "{$X-} is in effect where the check goes: its calls need extended syntax"
                          : "{$X-} is set inside {$IFDEF} ... {$ENDIF} ahead of where the check goes: in some builds its calls need "
                            "extended syntax",
+                {}};
+    if (const char d = switchAhead("deprecated", main.line + 1); d != 'y')
+        return {d == 'n' ? "{$WARN SYMBOL_DEPRECATED ERROR} is in effect where the check goes: its FileAge(string), deprecated in "
+                           "later Delphi versions, would not compile"
+                         : "{$WARN SYMBOL_DEPRECATED ERROR} is set inside {$IFDEF} ... {$ENDIF} ahead of where the check goes: in "
+                           "some builds its FileAge(string), deprecated in later Delphi versions, would not compile",
                 {}};
     if (const char h = switchAhead("h", variablesBefore); h != 'y')
         return {h == 'n' ? "{$H-} is in effect where the variables go: Fn would be a short string"

@@ -165,13 +165,15 @@ scenario_variant() {
   expect_same_file "$update.exe in the user's folder" "$user_dir/$update.exe" "$net_dir/$update.exe"
 }
 
-# scenario_layout FIXTURE TRACE
+# scenario_layout FIXTURE TRACE [PREPARE]
 # A project laid out otherwise than usual, wired once, compiled, and updated from version 1
-# to version 2; TRACE is what its programs must record.
+# to version 2; TRACE is what its programs must record. PREPARE, a function, completes the
+# project's folder first.
 scenario_layout() {
-  local fixture=$1 trace=$2
+  local fixture=$1 trace=$2 prepare=${3:-}
   variants_made=$((variants_made + 1))
   new_project "variant-$variants_made" "$fixture"
+  if [ -n "$prepare" ]; then "$prepare" || return 1; fi
   wire_project "$project_dir" "$net_dir" &&
     build_release "$project_dir" || return 1
   place "$project_dir/build/v1/Sales.exe" "$user_dir/Sales.exe" "$old"
@@ -180,6 +182,14 @@ scenario_layout() {
   start_user_program OK
   expect_trace "the check at the start of the main block and a full update to version 2" "$trace"
   expect_same_file "version 2 in the user's folder" "$user_dir/Sales.exe" "$net_dir/Sales.exe"
+}
+
+# The resource script of SalesResourceScript.dpr, and the Sales.res the IDE would make of it:
+# Free Pascal reads only the first name of {$R 'Sales.res' 'Sales.rc'}.
+resource_script_made() {
+  cp "$PROOF_SOURCES/SalesResourceScript.rc" "$project_dir/Sales.rc" &&
+    x86_64-w64-mingw32-windres -i "$project_dir/Sales.rc" -O res -o "$project_dir/Sales.res" ||
+    fail "expected windres to make Sales.res of Sales.rc"
 }
 
 scenarios_passed=0
@@ -249,4 +259,12 @@ ${first}Sales version 2"
   run_scenario "{\$RESOURCE *.RES}" scenario_layout SalesResourceLongName.dpr "$updated_trace"
   run_scenario "region branches that each open a begin one end closes" \
     scenario_layout SalesBranches.dpr "$updated_trace"
+  run_scenario "a console only in debug builds: the release build is wired" \
+    scenario_layout SalesConsoleDebug.dpr "$updated_trace"
+  run_scenario "uses, Windows and SysUtils on one line: no entry, the clause as it was" \
+    scenario_layout SalesOneLineUses.dpr "$updated_trace"
+  run_scenario "only {\$R 'Sales.res' 'Sales.rc'}: the variables go ahead of the main begin" \
+    scenario_layout SalesResourceScript.dpr "$updated_trace" resource_script_made
+  run_scenario "a trial build's begin and a full build's try, each closed in a region of its own" \
+    scenario_layout SalesTrialBranches.dpr "$updated_trace"
 }

@@ -1,0 +1,8 @@
+program Sales;
+uses Windows, SysUtils, Forms, Unit1;
+
+{ note }
+{*} the user's own
+begin
+  Application.Run;
+end.

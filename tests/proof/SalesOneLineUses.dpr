@@ -1,0 +1,11 @@
+program Sales;
+
+uses Windows, SysUtils, Forms, ProofLog;
+
+{$R *.RES}
+
+begin
+  Application.Initialize;
+  ProofRecord({$IFDEF SALES_V2}'Sales version 2'{$ELSE}'Sales version 1'{$ENDIF});
+  Application.Run;
+end.
