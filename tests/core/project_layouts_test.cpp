@@ -27,6 +27,8 @@ const char* const kNoBeginLine = "no main \"begin\" alone on its line";
     unit " does not begin its line in the uses clause, so the units named ahead of it could not be kept ahead of " \
          "the inserted units: begin a line with " unit
 #define DECLARES(line, name) "line " #line " declares " name ", a name the inserted lines declare or use: rename it"
+#define USES(line, name) \
+    "line " #line " uses " name ", which the program does not declare: a unit's " name " today, the inserted lines' own once wired: rename it"
 const char* const kService = "SvcMgr in the uses clause: a service application, which must not stop to ask";
 const char* const kShortString = "{$H-} is in effect where the variables go: Fn would be a short string";
 
@@ -348,6 +350,59 @@ TEST(ProjectLayouts, EachIsWiredWhereEveryBuildReadsItOrRefusedWithItsReason) {
                "function TR.SizeOf: Integer;", "begin", "  Result := 0;", "end;", "var", "  X: Integer = SizeOf(Integer);", "begin",
                "  A(ParamStr(0));", "  Application.Run;", "end."},
               kPlain, 2, 5, 20),
+
+        // Declarations read whole.
+        Refused("a later entry of a list in a global var section",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var A: Integer; Fn, B: string;", "begin", "end."},
+                DECLARES(6, "Fn")),
+        Refused("a procedural-type variable ahead of Fn",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var", "  LogProc: procedure(const S: string);", "  Fn: string;",
+                 "begin", "end."},
+                DECLARES(8, "Fn")),
+        Refused("a method-pointer type ahead of TStartupInfo",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TLog = function(X: Integer): Boolean of object;",
+                 "  TStartupInfo = Integer;", "begin", "end."},
+                DECLARES(8, "TStartupInfo")),
+        Refused("an enumeration's last member",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TMode = (mNone,", "    Fn);", "begin", "end."},
+                DECLARES(8, "Fn")),
+        Refused("a member of a variable's own enumeration",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var Mode: (Idle, TSI = 2);", "begin", "end."}, DECLARES(6, "TSI")),
+        Wired("a record field Fn inside a typed constant's value, and names inside a value's brackets",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TRec = record Fn, B: Integer; end;", "const",
+               "  R: TRec = (Fn: 1; B: 2);", "  M: array[0..1] of TRec = ((Fn: 3; B: 4), (Fn: SizeOf(TSI); B: 0));",
+               "  S: set of (sA, sB) = [sA];", "begin", "end."},
+              kPlain, 2, 5, 12),
+        Refused("a generic type with a constraint ahead of var Fn",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TCache<T: class, constructor> = class",
+                 "    Item: T;", "  end;", "var", "  Fn: string;", "begin", "end."},
+                DECLARES(11, "Fn")),
+        Wired("declarations of every kind ahead of the main block, none of the names",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TC = class;", "  TM = class of TC;",
+               "  TC = class(TObject) end;", "  TP = procedure of object;", "  TA = array of const;", "  TI = type Integer;",
+               "  [Weak] TE = (eA, eB);", "var", "  X: record A: Integer; end;", "  P: TP;", "begin", "end."},
+              kPlain, 2, 5, 17),
+
+        // The inserted variables are not someone else's.
+        Refused("a unit's Fn assigned in the main block",
+                {"program P;", "uses", "  Forms,", "  Globals;", "{$R *.RES}", "", "begin", "  Fn := ParamStr(1);", "end."},
+                USES(8, "Fn")),
+        Refused("a field of a with statement's record",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "begin", "  with Settings do", "    TSI := 0;", "end."},
+                USES(8, "TSI")),
+        Refused("a routine after the variables' place",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "procedure Go;", "begin", "  if TPI.hProcess = 0 then Exit;",
+                 "end;", "begin", "  Go;", "end."},
+                USES(8, "TPI")),
+        Wired("members after a dot, a routine's own parameters and locals, inline ones too",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "procedure A(const Fn: string);", "var", "  TSI: Integer;",
+               "begin", "  TSI := Length(Fn);", "  var TPI := TSI;", "  Inc(TPI);", "end;", "begin", "  Settings.Fn := 'x';",
+               "  Settings . TSI := 1;", "  A(Settings.TPI);", "end."},
+              kPlain, 2, 5, 14),
+        Wired("a routine ahead of the variables' place",
+              {"program P;", "{$R *.RES}", "", "uses", "  Forms;", "procedure Go;", "begin", "  Fn := '';", "end;", "begin", "  Go;",
+               "end."},
+              kPlain, 4, 9, 10),
 
         // Programs the check would hold up.
         Refused("a console program naming Forms", {"program P;", "{$APPTYPE CONSOLE}", "uses", "  Forms;", "{$R *.RES}", "", "begin",
