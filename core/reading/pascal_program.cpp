@@ -487,10 +487,7 @@ BlockReading::Next BlockReading::TypeDeclaration(PascalToken& token) {
     const bool isClass = IsWord(token, "class");
     const PascalToken word = token;
     if (Peek(token) == Next::Done) return Next::Done;
-    if (IsSymbol(token, ';')) {
-        declaring_.names = true;
-        return Next::Search;
-    }
+    if (IsSymbol(token, ';')) return Next::Search;
     if (isClass && token.kind == TokenKind::Word) {
         const Word next = Known(token.text).word;
         if (IsWord(token, "of")) return Next::Search;
@@ -499,10 +496,7 @@ BlockReading::Next BlockReading::TypeDeclaration(PascalToken& token) {
     }
     if (IsSymbol(token, '(')) {
         if (SkipParentheses(token) == Next::Done || Peek(token) == Next::Done) return Next::Done;
-        if (IsSymbol(token, ';')) {
-            declaring_.names = true;
-            return Next::Search;
-        }
+        if (IsSymbol(token, ';')) return Next::Search;
     }
     blocks.open.push_back({word.line, word.depth, Opened::Type});
     return Then(token);
@@ -642,10 +636,27 @@ BlockReading::Next BlockReading::Declarations(PascalToken& token) {
             case Word::Routine: break;  // a procedural type
             case Word::Object:
                 if (afterOf) break;  // `of object`
-                return Next::Reread;
+                [[fallthrough]];
             case Word::Record:
+                blocks.open.push_back({token.line, token.depth, Opened::Type});
+                return Next::Search;
             case Word::Class:
-            case Word::Interface: return Next::Reread;
+            case Word::Interface: {
+                // A type's declaration unless forward (`class;`, `class(TBase);`) or a class
+                // reference (`class of`); its first member may follow at once (`class procedure`).
+                const PascalToken opening = token;
+                if (!reader_.Next(token)) return Next::Done;
+                if (IsWord(token, "of")) break;
+                if (IsSymbol(token, '(')) {
+                    if (SkipParentheses(token) == Next::Done || !reader_.Next(token)) return Next::Done;
+                }
+                if (IsSymbol(token, ';')) {
+                    d = {};
+                    break;
+                }
+                blocks.open.push_back({opening.line, opening.depth, Opened::Type});
+                return Then(token);
+            }
             case Word::Section:
                 if (afterOf || afterEquals) break;  // `array of const`, `= type Integer`
                 return Next::Reread;
@@ -769,8 +780,9 @@ void BlockReading::Read(PascalToken token, bool more) {
         if (next == Next::Reread) continue;
         const bool sectionGoing = section == Section::Var || section == Section::Const || section == Section::Type;
         if (blocks.open.empty() && sectionGoing) {
-            more = Declarations(token) == Next::Reread;
-            continue;
+            next = Declarations(token);
+            if (next == Next::Done) break;
+            if (next == Next::Reread) continue;
         }
         // Statements and routine headings are searched for the inserted names too: a use, or a
         // parameter or local of the routine.

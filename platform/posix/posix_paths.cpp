@@ -184,20 +184,17 @@ std::string PosixSystem::ProjectFilePath(const std::string& folder, const std::s
     std::string wanted = relative;
     for (char& c : wanted)
         if (c == '\\') c = '/';
-    std::string path = wanted.starts_with('/') ? std::string() : folder;
+    const bool absolute = wanted.starts_with('/');
     struct stat info {};
-    if (stat((path + wanted).c_str(), &info) == 0) return path + wanted;
+    if (const std::string asWritten = absolute ? wanted : folder + wanted; stat(asWritten.c_str(), &info) == 0) return asWritten;
     // Name by name, each as written where it exists, else in any letter case.
+    std::string path(absolute ? std::string_view("/") : std::string_view(folder));
     std::stringstream parts(wanted);
-    if (wanted.starts_with('/')) path = "/";
     for (std::string part; std::getline(parts, part, '/');) {
-        if (part.empty() || part == "." || part == "..") {
-            if (!part.empty()) path += part + "/";
-            continue;
-        }
-        if (stat((path + part).c_str(), &info) != 0)
+        if (part.empty()) continue;
+        if (part != "." && part != ".." && stat(std::string(path).append(part).c_str(), &info) != 0)
             if (const std::optional<std::string> entry = EntryIgnoringCase(path, part)) part = *entry;
-        path += part + "/";
+        path.append(part).push_back('/');
     }
     if (!wanted.ends_with('/') && path.ends_with('/')) path.pop_back();
     return path;
