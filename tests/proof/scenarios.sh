@@ -249,4 +249,6 @@ ${first}Sales version 2"
   run_scenario "{\$RESOURCE *.RES}" scenario_layout SalesResourceLongName.dpr "$updated_trace"
   run_scenario "region branches that each open a begin one end closes" \
     scenario_layout SalesBranches.dpr "$updated_trace"
+  run_scenario "a record field Fn inside a typed constant's value: the program's Fn is the inserted one" \
+    scenario_layout SalesRecordField.dpr "$updated_trace"
 }
