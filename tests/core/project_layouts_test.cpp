@@ -503,8 +503,8 @@ const char* const kFileOps =
     "procedure CopyFile(const Src, Dst: string; Overwrite: Boolean); begin end;\r\n"
     "end.\r\n";
 const char* const kMain =
-    "unit Main;\r\ninterface\r\nvar Fn: string; Count: Integer;\r\nprocedure Run;\r\nimplementation\r\n"
-    "function FileAge(const S: string): Integer; begin Result := 0; end;\r\nprocedure Run; begin end;\r\nend.\r\n";
+    "unit Main;\r\ninterface\r\nvar Fn: string; Count: Integer;\r\nprocedure Run(const FileAge: string = 'x'; var TSI: Integer);\r\nimplementation\r\n"
+    "function FileAge(const S: string): Integer; begin Result := 0; end;\r\nprocedure Run(const FileAge: string; var TSI: Integer); begin end;\r\nend.\r\n";
 const std::vector<std::string_view> kWithUnits = {
     "program P;", "uses", "  Forms,", "  Main in 'Main.pas',", "  FileOps in 'FileOps.pas';", "{$R *.RES}", "", "begin", "end."};
 
