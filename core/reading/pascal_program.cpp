@@ -63,6 +63,26 @@ constexpr auto kKnownSpellings = [] {
 // so that no guarded static is needed.
 constexpr WordSet kKeywords(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size() - kInsertedNames.size());
 constexpr WordSet kDeclaring(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size());
+// The names the inserted lines declare themselves (DeclaredByInsertion).
+constexpr bool OwnName(std::string_view name) { return name == "Fn" || name == "TSI" || name == "TPI" || name.starts_with("Pelimar"); }
+constexpr std::size_t kOwnNames = [] {
+    std::size_t count = 0;
+    for (std::string_view name : kInsertedNames)
+        if (OwnName(name)) ++count;
+    return count;
+}();
+// Statements and routine headings: the block words and those names only, as most statements
+// name Application or a routine the check calls and those need no look.
+constexpr std::size_t kKeywordCount = kKnownSpellings.size() - kInsertedNames.size();
+constexpr auto kStatementSpellings = [] {
+    std::array<std::string_view, kKeywordCount + kOwnNames> spellings{};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kKeywordCount; ++i) spellings[next++] = kKnownSpellings[i];
+    for (std::string_view name : kInsertedNames)
+        if (OwnName(name)) spellings[next++] = name;
+    return spellings;
+}();
+constexpr WordSet kStatementWords(kStatementSpellings.data(), kStatementSpellings.data() + kStatementSpellings.size());
 // All zero, so not kept in the program file.
 constinit WordSet kNoWords;
 
@@ -786,7 +806,9 @@ void BlockReading::Read(PascalToken token, bool more) {
         }
         // Statements and routine headings are searched for the inserted names too: a use, or a
         // parameter or local of the routine.
-        more = reader_.NextWord(InStatements() || blocks.Top(Opened::Header) ? kDeclaring : kKeywords, token, place);
+        more = reader_.NextWord(InStatements() || blocks.Top(Opened::Header) ? kStatementWords : kKeywords, token, place);
+        // Past the block words, a place in kStatementWords is none of kKnownWords'.
+        if (place != WordSet::kNone && place >= kKeywordCount) place = WordSet::kNone;
     }
     while (reader_.NextWord(kNoWords)) {
     }
@@ -830,9 +852,7 @@ bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalTo
 
 }  // namespace
 
-bool DeclaredByInsertion(std::string_view name) {
-    return name == "Fn" || name == "TSI" || name == "TPI" || name.starts_with("Pelimar");
-}
+bool DeclaredByInsertion(std::string_view name) { return OwnName(name); }
 
 std::vector<DeclaredName> ReadIncludedDeclarations(const std::vector<std::string_view>& lines, DeclarationSection section) {
     ProgramReading program;
