@@ -555,6 +555,7 @@ Walked Walk(const Reading& r, std::size_t resources) {
             w.resourcesGlobal = st.entries.empty();
         }
     };
+    std::vector<std::string> routine;  // the names the routine being read declares
     const auto declare = [&](const Token& name) { w.declared.push_back({kSpelt[InsertedName(name)], name.line}); };
     const auto openBlock = [&](std::size_t k, char what) {
         if (st.entries.empty()) {
@@ -589,7 +590,6 @@ Walked Walk(const Reading& r, std::size_t resources) {
         bool enumeration = false, first = false, afterOf = false, afterEquals = false;
         std::string opener, previous;
     } d;
-    std::vector<std::string> routine;  // the names the routine being read declares
     const auto owned = [](const Token& x) { return x.kind == 'w' && (x.text == "fn" || x.text == "tsi" || x.text == "tpi"); };
     const auto statements = [&] { return top('b') || top('B') || top('o'); };
     // After a peek at k: a word is read again, anything else passed.
