@@ -81,6 +81,13 @@ public:
     virtual bool PathExists(const std::string& path) = 0;
     // Whether `path` names an existing folder.
     virtual bool IsFolder(const std::string& path) = 0;
+    // Where a file the project names (a unit's `in '…'`, an {$I} file) is found: `relative` is
+    // written as the project's compiler reads it, `\` between folders and letters in any case,
+    // and taken from `folder` (which ends with a separator) unless absolute.
+    virtual std::string ProjectFilePath(const std::string& folder, const std::string& relative) {
+        const bool absolute = relative.starts_with('\\') || relative.starts_with('/') || (relative.size() > 1 && relative[1] == ':');
+        return absolute ? relative : folder + relative;
+    }
     // Whether two paths name the same existing file.
     virtual bool SameFile(const std::string& a, const std::string& b) = 0;
     // The whole file, or nothing with the system's reason in `error`.

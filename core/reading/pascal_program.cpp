@@ -63,6 +63,26 @@ constexpr auto kKnownSpellings = [] {
 // so that no guarded static is needed.
 constexpr WordSet kKeywords(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size() - kInsertedNames.size());
 constexpr WordSet kDeclaring(kKnownSpellings.data(), kKnownSpellings.data() + kKnownSpellings.size());
+// The names the inserted lines declare themselves (DeclaredByInsertion).
+constexpr bool OwnName(std::string_view name) { return name == "Fn" || name == "TSI" || name == "TPI" || name.starts_with("Pelimar"); }
+constexpr std::size_t kOwnNames = [] {
+    std::size_t count = 0;
+    for (std::string_view name : kInsertedNames)
+        if (OwnName(name)) ++count;
+    return count;
+}();
+// Statements and routine headings: the block words and those names only, as most statements
+// name Application or a routine the check calls and those need no look.
+constexpr std::size_t kKeywordCount = kKnownSpellings.size() - kInsertedNames.size();
+constexpr auto kStatementSpellings = [] {
+    std::array<std::string_view, kKeywordCount + kOwnNames> spellings{};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kKeywordCount; ++i) spellings[next++] = kKnownSpellings[i];
+    for (std::string_view name : kInsertedNames)
+        if (OwnName(name)) spellings[next++] = name;
+    return spellings;
+}();
+constexpr WordSet kStatementWords(kStatementSpellings.data(), kStatementSpellings.data() + kStatementSpellings.size());
 // All zero, so not kept in the program file.
 constinit WordSet kNoWords;
 
@@ -108,11 +128,14 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const std::
     UnitName entry{};  // an empty name: the entry has named nothing yet
     bool naming = true;
     bool afterDot = false;
+    bool afterIn = false;  // the entry's `in`: its file's name follows
     const auto endEntry = [&] {
         if (!entry.name.empty() && !afterDot) clause.units.push_back(entry);
         entry.name.clear();
+        entry.file = {};
         naming = true;
         afterDot = false;
+        afterIn = false;
     };
     std::optional<PascalToken> token;
     while ((token = reader.Next())) {
@@ -130,6 +153,10 @@ std::optional<PascalToken> ReadUsesClause(PascalTokenReader& reader, const std::
             endEntry();
             continue;
         }
+        if (afterIn && token->kind == TokenKind::String && token->text.size() >= 2 && token->text.back() == '\'')
+            entry.file = token->text.substr(1, token->text.size() - 2);
+        afterIn = !naming ? false : !entry.name.empty() && !afterDot && IsWord(*token, "in");
+        if (afterIn) naming = false;
         if (!naming) continue;
         if (token->kind == TokenKind::Word && (entry.name.empty() || afterDot)) {
             if (entry.name.empty()) {
@@ -327,6 +354,8 @@ public:
     Blocks blocks;
     Section section = Section::None;
     std::vector<InlineName> inlineNames;
+    // A unit's interface: routines are declared by their headings alone, with no body to wait for.
+    bool headingsOnly = false;
 
     // Reads from `token` (read already when `more`) to the program's final end or the end of
     // the lines; then the rest for what holds where its lines begin. The first uses clause is
@@ -352,7 +381,32 @@ private:
     Next TypeDeclaration(PascalToken& token);
     Next Names(PascalToken& token, Section kind);
     Next InsertedName(PascalToken& token, std::string_view name);
+    Next NameInBlock(PascalToken& token, std::string_view name);
+    Next Declarations(PascalToken& token);
+    Next HeadingOnly(PascalToken& token);
+    void NoteInclude(const DirectiveNote& note);
     void Declared(std::string_view name, std::size_t line) { program_.declared.push_back({name, line}); }
+    // Statements are read: the innermost open block is a begin, try, case or asm.
+    bool InStatements() const {
+        return !blocks.open.empty() && (blocks.Top(Opened::Begin) || blocks.Top(Opened::Body) || blocks.Top(Opened::Other));
+    }
+
+    // A global declaration section read token by token: each declaration's names up to its `:`
+    // or `=`, then its type or value up to the `;` outside brackets.
+    struct Declaring {
+        bool names = true;                  // reading a declaration's names
+        std::vector<DeclaredName> pending;  // names of kInsertedNames among them
+        std::size_t brackets = 0;           // ( and [ open in the type or value
+        bool enumeration = false;           // the type is an enumeration: `(A, B)`
+        bool first = false;                 // the type or value's first token comes next
+        char opener = 0;                    // ':' or '='
+        char previous = 0;                  // the last symbol, or 0 after a word
+        bool afterOf = false;               // the last word was `of`
+        bool afterEquals = false;           // the last token was `=`
+    };
+    Declaring declaring_;
+    // The names the routine being read declares (parameters, locals), while one is.
+    std::vector<std::string_view> routineNames_;
 
     PascalTokenReader& reader_;
     const std::vector<std::string_view>& lines_;
@@ -399,6 +453,7 @@ void BlockReading::ApplyPassed(std::size_t line) {
             case DirectiveNote::Kind::RegionOpen: blocks.OpenRegion(); break;
             case DirectiveNote::Kind::RegionElse: blocks.NextBranch(); break;
             case DirectiveNote::Kind::RegionClose: blocks.CloseRegion(); break;
+            case DirectiveNote::Kind::Include: NoteInclude(notes[notesDone_]); break;
             default: break;
         }
     }
@@ -417,6 +472,7 @@ BlockReading::Next BlockReading::SkipParentheses(PascalToken& token) {
 void BlockReading::OpenBlock(const PascalToken& token, Opened what) {
     if (blocks.open.empty()) {
         section = Section::None;
+        if (what == Opened::Begin) routineNames_.clear();
     }
     if (blocks.Top(Opened::Header)) {
         blocks.Close();
@@ -428,9 +484,13 @@ void BlockReading::OpenBlock(const PascalToken& token, Opened what) {
 // procedure, function, constructor, destructor: a routine's header where declarations may stand,
 // else a method's declaration, an anonymous method or a procedural type.
 BlockReading::Next BlockReading::Routine(PascalToken& token) {
+    if (headingsOnly) return HeadingOnly(token);
     const bool global = blocks.open.empty();
     if (!global && !blocks.Top(Opened::Header)) return Next::Search;
-    if (global) section = Section::None;
+    if (global) {
+        section = Section::None;
+        routineNames_.clear();
+    }
     // Most headers name the routine on the keyword's line: a name that is no word of the search is
     // left for the search to pass over, unread.
     if (const std::string_view ahead = reader_.WordAhead(); !ahead.empty() && Known(ahead).word == Word::None) {
@@ -474,9 +534,13 @@ BlockReading::Next BlockReading::TypeDeclaration(PascalToken& token) {
 BlockReading::Next BlockReading::Names(PascalToken& token, Section kind) {
     const bool global = blocks.open.empty();
     const bool inBlock = !global && !blocks.Top(Opened::Header) && !blocks.Top(Opened::Type);
-    if (global) section = kind;
-    const bool declares = (global && kind != Section::Other) || (inBlock && (kind == Section::Var || kind == Section::Const));
-    if (!declares) return Next::Search;
+    if (global) {
+        // Read on by Declarations.
+        section = kind;
+        declaring_ = {};
+        return Next::Search;
+    }
+    if (!inBlock || (kind != Section::Var && kind != Section::Const)) return Next::Search;
     for (;;) {
         if (Peek(token) == Next::Done) return Next::Done;
         if (token.kind != TokenKind::Word) {
@@ -486,23 +550,199 @@ BlockReading::Next BlockReading::Names(PascalToken& token, Section kind) {
         const Classified known = Known(token.text);
         if (known.word != Word::Inserted && known.word != Word::None) return Next::Reread;
         if (known.word != Word::Inserted) continue;
-        if (global) {
-            Declared(known.name, token.line);
-        } else {
-            const OpenAt& outermost = blocks.open.front();
-            inlineNames.push_back({{known.name, token.line}, outermost.what == Opened::Begin ? outermost.line : kNoLine});
-        }
+        const OpenAt& outermost = blocks.open.front();
+        inlineNames.push_back({{known.name, token.line}, outermost.what == Opened::Begin ? outermost.line : kNoLine});
+        routineNames_.push_back(known.name);
     }
 }
 
 // A name of kInsertedNames met on its own: declared when a declaration section of the program's
 // own level is going and a `:`, `=` or `,` follows it.
 BlockReading::Next BlockReading::InsertedName(PascalToken& token, std::string_view name) {
-    if (!blocks.open.empty() || section == Section::None || section == Section::Other) return Next::Search;
+    if (!blocks.open.empty()) return NameInBlock(token, name);
+    if (section == Section::None || section == Section::Other) return Next::Search;
     const PascalToken found = token;
     if (Peek(token) == Next::Done) return Next::Done;
     if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) Declared(name, found.line);
     return Then(token);
+}
+
+// Whether a `.` stands right ahead of the token on its line (blanks aside), and no `..`: the name
+// is then a member, not a bare identifier.
+bool AfterDot(const PascalToken& token, std::string_view line) {
+    if (token.text.data() < line.data() || token.text.data() > line.data() + line.size()) return false;
+    std::size_t at = static_cast<std::size_t>(token.text.data() - line.data());
+    while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+    return at > 0 && line[at - 1] == '.' && !(at > 1 && line[at - 2] == '.');
+}
+
+// A name of kInsertedNames inside a block: in a routine's heading or declarations, a parameter or
+// local when a `:`, `=` or `,` follows it; in statements, a use unless after a `.` or the routine
+// declares it.
+BlockReading::Next BlockReading::NameInBlock(PascalToken& token, std::string_view name) {
+    if (!DeclaredByInsertion(name)) return Next::Search;
+    if (blocks.Top(Opened::Header)) {
+        if (Peek(token) == Next::Done) return Next::Done;
+        if (IsSymbol(token, ':') || IsSymbol(token, '=') || IsSymbol(token, ',')) routineNames_.push_back(name);
+        return Then(token);
+    }
+    if (!InStatements() || AfterDot(token, lines_[token.line])) return Next::Search;
+    if (std::find(routineNames_.begin(), routineNames_.end(), name) == routineNames_.end()) program_.used.push_back({name, token.line});
+    return Next::Search;
+}
+
+BlockReading::Next BlockReading::Declarations(PascalToken& token) {
+    Declaring& d = declaring_;
+    for (;;) {
+        if (!reader_.Next(token)) return Next::Done;
+        CatchUp(token.line);
+        const bool word = token.kind == TokenKind::Word;
+        const char symbol = token.kind == TokenKind::Symbol ? token.text[0] : 0;
+        if (d.names) {
+            if (word) {
+                const Classified known = Known(token.text);
+                if (known.word != Word::None && known.word != Word::Inserted) {
+                    d.pending.clear();
+                    return Next::Reread;
+                }
+                if (known.word == Word::Inserted) d.pending.push_back({known.name, token.line});
+                continue;
+            }
+            if (symbol == ',') continue;
+            if (symbol == '<' || symbol == '[') {
+                // A generic type's parameters, constraints included, or an attribute.
+                const char close = symbol == '<' ? '>' : ']';
+                for (std::size_t open = 1; open > 0;) {
+                    if (!reader_.Next(token)) return Next::Done;
+                    if (IsSymbol(token, symbol)) ++open;
+                    if (IsSymbol(token, close)) --open;
+                }
+                continue;
+            }
+            if (symbol == ':' || symbol == '=') {
+                for (const DeclaredName& name : d.pending) Declared(name.name, name.line);
+                d = {};
+                d.names = false;
+                d.first = true;
+                d.opener = symbol;
+                d.afterEquals = symbol == '=';
+                continue;
+            }
+            d.pending.clear();
+            continue;
+        }
+        const bool first = d.first;
+        const char previous = d.previous;
+        const bool afterOf = d.afterOf;
+        const bool afterEquals = d.afterEquals;
+        d.first = false;
+        d.previous = symbol;
+        d.afterOf = false;
+        d.afterEquals = symbol == '=';
+        if (!word) {
+            if (symbol == '(' || symbol == '[') {
+                if (first && symbol == '(' && d.brackets == 0 && (d.opener == ':' || section == Section::Type)) d.enumeration = true;
+                ++d.brackets;
+            } else if ((symbol == ')' || symbol == ']') && d.brackets > 0) {
+                --d.brackets;
+            } else if (symbol == ';' && d.brackets == 0) {
+                d = {};
+            }
+            continue;
+        }
+        if (d.brackets > 0) {
+            // An enumeration's members; any other name inside brackets is a value's or a bound's.
+            if (d.enumeration && d.brackets == 1 && (previous == '(' || previous == ',')) {
+                const Classified known = Known(token.text);
+                if (known.word == Word::Inserted) Declared(known.name, token.line);
+            }
+            continue;
+        }
+        const Classified known = Known(token.text);
+        switch (known.word) {
+            case Word::Of: d.afterOf = true; break;
+            case Word::Routine: break;  // a procedural type
+            case Word::Object:
+                if (afterOf) break;  // `of object`
+                [[fallthrough]];
+            case Word::Record:
+                blocks.open.push_back({token.line, token.depth, Opened::Type});
+                return Next::Search;
+            case Word::Class:
+            case Word::Interface: {
+                // A type's declaration unless forward (`class;`, `class(TBase);`) or a class
+                // reference (`class of`); its first member may follow at once (`class procedure`).
+                const PascalToken opening = token;
+                if (!reader_.Next(token)) return Next::Done;
+                if (IsWord(token, "of")) break;
+                if (IsSymbol(token, '(')) {
+                    if (SkipParentheses(token) == Next::Done || !reader_.Next(token)) return Next::Done;
+                }
+                if (IsSymbol(token, ';')) {
+                    d = {};
+                    break;
+                }
+                blocks.open.push_back({opening.line, opening.depth, Opened::Type});
+                return Then(token);
+            }
+            case Word::Section:
+                if (afterOf || afterEquals) break;  // `array of const`, `= type Integer`
+                return Next::Reread;
+            case Word::Begin:
+            case Word::End:
+            case Word::Try:
+            case Word::Asm:
+            case Word::Case:
+            case Word::Uses: return Next::Reread;
+            default: break;
+        }
+    }
+}
+
+// A routine's heading in a unit's interface: the routine is declared, and its parameters passed.
+BlockReading::Next BlockReading::HeadingOnly(PascalToken& token) {
+    if (!blocks.open.empty()) return Next::Search;
+    section = Section::None;
+    if (Peek(token) == Next::Done) return Next::Done;
+    if (token.kind == TokenKind::Word) {
+        const Classified known = Known(token.text);
+        if (known.word == Word::Inserted) Declared(known.name, token.line);
+        if (Peek(token) == Next::Done) return Next::Done;
+    }
+    if (IsSymbol(token, '(')) return SkipParentheses(token);
+    return Then(token);
+}
+
+// The file an include directive names: its argument, or the quoted name that stands there.
+std::string_view IncludedFile(std::string_view line, std::string_view argument) {
+    if (argument.data() < line.data() || argument.data() > line.data() + line.size()) return argument;
+    const std::size_t at = static_cast<std::size_t>(argument.data() - line.data());
+    if (at < line.size() && line[at] == '\'') {
+        const std::size_t close = line.find('\'', at + 1);
+        return close == std::string_view::npos ? std::string_view() : line.substr(at + 1, close - at - 1);
+    }
+    std::size_t end = at;
+    while (end < line.size() && line[end] != '}' && line[end] != ' ' && line[end] != '\t' &&
+           !(line[end] == '*' && end + 1 < line.size() && line[end + 1] == ')'))
+        ++end;
+    return line.substr(at, end - at);
+}
+
+DeclarationSection Exported(Section section) {
+    switch (section) {
+        case Section::Var: return DeclarationSection::Var;
+        case Section::Const: return DeclarationSection::Const;
+        case Section::Type: return DeclarationSection::Type;
+        default: return DeclarationSection::None;
+    }
+}
+
+void BlockReading::NoteInclude(const DirectiveNote& note) {
+    if (!blocks.open.empty()) return;
+    const std::string_view file = IncludedFile(lines_[note.line], note.argument);
+    if (file.empty()) return;
+    const bool between = section != Section::Var && section != Section::Const && section != Section::Type ? true : declaring_.names;
+    program_.includes.push_back({file, note.line, between ? Exported(section) : DeclarationSection::None});
 }
 
 void BlockReading::Read(PascalToken token, bool more) {
@@ -567,7 +807,16 @@ void BlockReading::Read(PascalToken token, bool more) {
         if (next == Next::Done) break;
         if (next == Next::Reread) continue;
         const bool sectionGoing = section == Section::Var || section == Section::Const || section == Section::Type;
-        more = reader_.NextWord(blocks.open.empty() && sectionGoing ? kDeclaring : kKeywords, token, place);
+        if (blocks.open.empty() && sectionGoing) {
+            next = Declarations(token);
+            if (next == Next::Done) break;
+            if (next == Next::Reread) continue;
+        }
+        // Statements and routine headings are searched for the inserted names too: a use, or a
+        // parameter or local of the routine.
+        more = reader_.NextWord(InStatements() || blocks.Top(Opened::Header) ? kStatementWords : kKeywords, token, place);
+        // Past the block words, a place in kStatementWords is none of kKnownWords'.
+        if (place != WordSet::kNone && place >= kKeywordCount) place = WordSet::kNone;
     }
     while (reader_.NextWord(kNoWords)) {
     }
@@ -610,6 +859,60 @@ bool ReadFirstToken(PascalTokenReader& reader, ProgramReading& program, PascalTo
 }
 
 }  // namespace
+
+bool DeclaredByInsertion(std::string_view name) { return OwnName(name); }
+
+std::vector<DeclaredName> ReadIncludedDeclarations(const std::vector<std::string_view>& lines, DeclarationSection section) {
+    ProgramReading program;
+    PascalTokenReader reader(lines, &program.lineStarts);
+    reader.NoteDirectivesInto(&program.directives);
+    PascalToken token;
+    const bool more = reader.Next(token);
+    BlockReading reading(reader, lines, program);
+    switch (section) {
+        case DeclarationSection::Var: reading.section = Section::Var; break;
+        case DeclarationSection::Const: reading.section = Section::Const; break;
+        case DeclarationSection::Type: reading.section = Section::Type; break;
+        case DeclarationSection::None: break;
+    }
+    reading.Read(token, more);
+    return program.declared;
+}
+
+std::vector<DeclaredName> ReadUnitInterface(const std::vector<std::string_view>& lines) {
+    // The interface's text: from behind `unit Name …;` and `interface` up to `implementation`.
+    std::vector<std::string_view> part;
+    {
+        PascalTokenReader reader(lines);
+        std::optional<PascalToken> token = reader.Next();
+        if (!token || !IsWord(*token, "unit")) return {};
+        while ((token = reader.Next()) && !IsSymbol(*token, ';')) {
+        }
+        if (!token || !(token = reader.Next()) || !IsWord(*token, "interface")) return {};
+        const PascalToken opening = *token;
+        while ((token = reader.Next()) && !IsWord(*token, "implementation")) {
+        }
+        const std::size_t last = token ? token->line : lines.size() - 1;
+        part.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        for (std::size_t i = 0; i < opening.line; ++i) part[i] = {};
+        if (token) part[last] = part[last].substr(0, static_cast<std::size_t>(token->text.data() - part[last].data()));
+        const std::size_t behind = static_cast<std::size_t>(opening.text.data() + opening.text.size() - lines[opening.line].data());
+        if (opening.line == last && token) {
+            part[last] = part[last].substr(std::min(behind, part[last].size()));
+        } else {
+            part[opening.line] = lines[opening.line].substr(behind);
+        }
+    }
+    ProgramReading program;
+    PascalTokenReader reader(part, &program.lineStarts);
+    reader.NoteDirectivesInto(&program.directives);
+    PascalToken token;
+    const bool more = reader.Next(token);
+    BlockReading reading(reader, part, program);
+    reading.headingsOnly = true;
+    reading.Read(token, more);
+    return program.declared;
+}
 
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines) {
     ProgramReading program;

@@ -22,6 +22,7 @@ struct UnitName {
     std::uint32_t depth;  // conditional regions around it
     bool firstOnLine;    // no token stands ahead of it on its line
     bool startsLine = false;  // nothing but blanks and tabs stands ahead of it on its line
+    std::string_view file;    // the file after `in`, without its quotes: a view into its line
     bool operator==(const UnitName&) const = default;
 };
 
@@ -83,6 +84,23 @@ struct DeclaredName {
     bool operator==(const DeclaredName&) const = default;
 };
 
+// Whether the inserted lines declare a name of kInsertedNames themselves (the variables and the
+// safe check's own names, which begin with "Pelimar"), rather than use a unit's.
+bool DeclaredByInsertion(std::string_view name);
+
+// The declaration section a text at the program's own level goes on with.
+enum class DeclarationSection : unsigned char { None, Var, Const, Type };
+
+// An {$I name} or {$INCLUDE name} at the program's own level, outside every block and type.
+struct GlobalInclude {
+    std::string_view file;  // as written, without quotes: a view into its line
+    std::size_t line;
+    // The section whose declarations the included text goes on with: None where the directive
+    // stands inside a declaration rather than between two.
+    DeclarationSection section = DeclarationSection::None;
+    bool operator==(const GlobalInclude&) const = default;
+};
+
 struct ProgramReading {
     SourceKind kind = SourceKind::Program;
     UsesClause uses;
@@ -94,6 +112,11 @@ struct ProgramReading {
     std::vector<DirectiveNote> directives;
     // Where the program declares a name of kInsertedNames itself, in order.
     std::vector<DeclaredName> declared;
+    // Where statements use, as a bare identifier (not after a `.`), a name the inserted lines
+    // declare (DeclaredByInsertion) that the routine around them does not declare, in order.
+    std::vector<DeclaredName> used;
+    // The {$I} files named at the program's own level, in order.
+    std::vector<GlobalInclude> includes;
 
     // Whether line `i` begins and ends outside any comment or multi-line string.
     bool StandsAlone(std::size_t i) const { return !lineStarts.At(i).open && !lineStarts.At(i + 1).open; }
@@ -106,5 +129,13 @@ struct ProgramReading {
 // nothing). Routines ahead of the main block and text after the
 // end never take part. The uses clause is the one the first word `uses` opens, up to its `;`.
 ProgramReading ReadProgram(const std::vector<std::string_view>& lines);
+
+// The names of kInsertedNames an included text declares at the program's own level, read as the
+// program is, going on with `section`.
+std::vector<DeclaredName> ReadIncludedDeclarations(const std::vector<std::string_view>& lines, DeclarationSection section);
+
+// The names of kInsertedNames a unit's interface section declares, from `interface` after the
+// unit's heading up to `implementation`: none when the text is no unit.
+std::vector<DeclaredName> ReadUnitInterface(const std::vector<std::string_view>& lines);
 
 }  // namespace pelimar

@@ -50,6 +50,9 @@ public:
     bool PathExists(const std::string& path) override { return WriteTo(path) != nullptr || real_.PathExists(path); }
     bool IsFolder(const std::string& path) override { return WriteTo(path) == nullptr && real_.IsFolder(path); }
     bool SameFile(const std::string& a, const std::string& b) override { return real_.SameFile(a, b); }
+    std::string ProjectFilePath(const std::string& folder, const std::string& relative) override {
+        return real_.ProjectFilePath(folder, relative);
+    }
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     std::unique_ptr<const FileBytes> ReadWholeFileBytes(const std::string& path, std::string& error) override;
     // Refused as the real write would be for a missing folder or when the refusal says so;

@@ -447,6 +447,16 @@ std::string OwnMarkedLineReason(const std::vector<std::string_view>& lines) {
            "begin it otherwise";
 }
 
+// Code past the variables' place that uses a name they declare, undeclared: a unit's variable
+// today, ours once wired.
+std::string UseRefusal(const ProgramReading& program, std::size_t variables) {
+    for (const DeclaredName& use : program.used)
+        if (use.line >= variables)
+            return "line " + std::to_string(use.line + 1) + " uses " + std::string(use.name) + ", which the program does not declare: " +
+                   "a unit's " + std::string(use.name) + " today, the inserted lines' own once wired: rename it";
+    return {};
+}
+
 std::string CheckProgram(const ProgramReading& program, const std::vector<std::string_view>& lines, Places& places,
                          bool needsUsesEntry, CheckKind checkKind) {
     switch (program.kind) {
@@ -515,6 +525,7 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
         if (std::string why = FirstUnitAfterEntry(program, lines, places.usesEntry); !why.empty()) return why;
     places.variables = VariablesPastResources(program, lines) ? program.resources.line + 2 : begin;
     places.check = begin + 1;
+    if (std::string why = UseRefusal(program, places.variables); !why.empty()) return why;
     if (std::string why = SwitchRefusal(program, DirectiveNote::Kind::ExtendedSyntax, places.check, "{$X-}",
                                         "the check goes", "its calls need extended syntax");
         !why.empty())
@@ -530,11 +541,90 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
                          "Fn would be a short string");
 }
 
+// The project's other files a run reads, relative to its folder: its units named with `in` and
+// the files it includes.
+struct ProjectFolder {
+    SystemServices& system;
+    const std::string& dir;
+};
+
+// Another file of the project as lines, its bytes kept in `text`; nothing when it cannot be read.
+// It is taken as the project's source is: a leading UTF-8 mark goes; UTF-16 is read a character
+// a byte, a character past ASCII as '?', as the names looked for are ASCII.
+std::optional<std::vector<std::string_view>> OtherFileLines(ProjectFolder& folder, std::string_view name, std::string& text) {
+    std::string error;
+    const std::unique_ptr<const FileBytes> bytes =
+        folder.system.ReadWholeFileBytes(folder.system.ProjectFilePath(folder.dir, std::string(name)), error);
+    if (!bytes) return std::nullopt;
+    std::string_view view = bytes->View();
+    const bool littleEndian = view.starts_with("\xFF\xFE");
+    if (littleEndian || view.starts_with("\xFE\xFF")) {
+        text.clear();
+        for (std::size_t at = 2; at + 1 < view.size(); at += 2) {
+            const unsigned char low = static_cast<unsigned char>(view[littleEndian ? at : at + 1]);
+            const unsigned char high = static_cast<unsigned char>(view[littleEndian ? at + 1 : at]);
+            text += high == 0 && low < 0x80 ? static_cast<char>(low) : '?';
+        }
+    } else {
+        if (view.starts_with(kUtf8Bom)) view.remove_prefix(kUtf8Bom.size());
+        text.assign(view);
+    }
+    return SplitLines(text);
+}
+
+std::string Trimmed(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+}
+
+// A unit's name as its line in the uses clause spells it (`lower` is a dotted name in lower case).
+std::string SpeltAs(std::string_view line, const std::string& lower) {
+    for (std::size_t at = 0; at + lower.size() <= line.size(); ++at)
+        if (SameIgnoringAsciiCase(line.substr(at, lower.size()), lower)) return std::string(line.substr(at, lower.size()));
+    return lower;
+}
+
+// Why what the project's other files declare would change the meaning of the inserted lines:
+// a name they use or declare declared in a file included at the program's level, or a name
+// they use declared in the interface of a unit of the project named after the inserted units
+// (whose names it would then hide). Files that cannot be read declare nothing known.
+std::string OtherFilesRefusal(const ProgramReading& program, const std::vector<std::string_view>& source, ProjectFolder& folder) {
+    std::string text;
+    for (const GlobalInclude& include : program.includes) {
+        const std::optional<std::vector<std::string_view>> lines = OtherFileLines(folder, include.file, text);
+        if (!lines) continue;
+        const std::vector<DeclaredName> declared = ReadIncludedDeclarations(*lines, include.section);
+        if (declared.empty()) continue;
+        return "line " + std::to_string(declared.front().line + 1) + " of " + std::string(include.file) + ", included on line " +
+               std::to_string(include.line + 1) + ", declares " + std::string(declared.front().name) +
+               ", a name the inserted lines declare or use: rename it";
+    }
+    const std::vector<UnitName>& units = program.uses.units;
+    const auto entry = std::find_if(units.begin(), units.end(), [](const UnitName& unit) {
+        return IsVclForms(unit.name) || IsWindows(unit.name) || IsSysUtils(unit.name);
+    });
+    for (auto unit = entry; unit != units.end(); ++unit) {
+        if (unit->file.empty()) continue;
+        const std::optional<std::vector<std::string_view>> lines = OtherFileLines(folder, unit->file, text);
+        if (!lines) continue;
+        for (const DeclaredName& name : ReadUnitInterface(*lines)) {
+            if (DeclaredByInsertion(name.name)) continue;
+            return "unit " + SpeltAs(source[unit->line], unit->name) + " in '" + std::string(unit->file) +
+                   "' is named after the inserted units and declares " + std::string(name.name) +
+                   ", which the inserted lines use, so they would call it: \"" + Trimmed((*lines)[name.line]) + "\" on line " +
+                   std::to_string(name.line + 1) + " of " + std::string(unit->file) + "; rename it";
+        }
+    }
+    return {};
+}
+
 // The insertions happen one after another in the rules, each at a position found after the
 // previous one, which shifts the lines behind it. Every position is fixed by an original line,
 // so the text is laid out in one pass: the header first, then each line with what lands ahead
 // of it.
-bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, CheckKind kind, Rewrite& out) {
+bool PlanRewrite(std::string_view source, const JobFields& fields, const std::string& timeStamp, CheckKind kind, Rewrite& out,
+                 ProjectFolder* folder = nullptr) {
     const bool hasBom = source.starts_with(kUtf8Bom);
     if (hasBom) source.remove_prefix(kUtf8Bom.size());
     // A NUL byte means this is not 8-bit text (UTF-16, say): rewriting it would lose the rest.
@@ -561,6 +651,8 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     Places places;
     if (std::string why = CheckProgram(program, entries, places, !out.usesEntry.empty(), kind); !why.empty())
         return out.Refuse(std::move(why));
+    if (folder != nullptr)
+        if (std::string why = OtherFilesRefusal(program, entries, *folder); !why.empty()) return out.Refuse(std::move(why));
 
     (out.header = std::string(kHeaderStart) + timeStamp + " *)") += kLineEnd;
     if (kind == CheckKind::Safe) {
@@ -662,7 +754,8 @@ PreparedProject PrepareProject(const JobFields& fields, SystemServices& system, 
     }
     // Written as pieces: a long source is never copied into a rewritten whole first.
     project.rewrite_ = std::make_unique<Rewrite>();
-    if (!PlanRewrite(source, values, system.TimeStamp(), kind, *project.rewrite_)) {
+    ProjectFolder folder{system, fields.ProjectDir};
+    if (!PlanRewrite(source, values, system.TimeStamp(), kind, *project.rewrite_, &folder)) {
         project.insertedWithoutHeader = project.rewrite_->insertedWithoutHeader;
         return refused(std::move(project.rewrite_->reason));
     }

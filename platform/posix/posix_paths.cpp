@@ -1,3 +1,6 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -156,6 +159,45 @@ std::optional<std::string> MountedFolderFromMounts(const std::string& netDir, co
         bestReach = reached.size();
     }
     return best;
+}
+
+namespace {
+
+// The entry of `folder` named `name` in any letter case, or nothing.
+std::optional<std::string> EntryIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* const directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = readdir(directory)) {
+        if (SameIgnoringAsciiCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+}  // namespace
+
+std::string PosixSystem::ProjectFilePath(const std::string& folder, const std::string& relative) {
+    std::string wanted = relative;
+    for (char& c : wanted)
+        if (c == '\\') c = '/';
+    const bool absolute = wanted.starts_with('/');
+    struct stat info {};
+    if (const std::string asWritten = absolute ? wanted : folder + wanted; stat(asWritten.c_str(), &info) == 0) return asWritten;
+    // Name by name, each as written where it exists, else in any letter case.
+    std::string path(absolute ? std::string_view("/") : std::string_view(folder));
+    std::stringstream parts(wanted);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (part.empty()) continue;
+        if (part != "." && part != ".." && stat(std::string(path).append(part).c_str(), &info) != 0)
+            if (const std::optional<std::string> entry = EntryIgnoringCase(path, part)) part = *entry;
+        path.append(part).push_back('/');
+    }
+    if (!wanted.ends_with('/') && path.ends_with('/')) path.pop_back();
+    return path;
 }
 
 }  // namespace pelimar

@@ -23,6 +23,8 @@ public:
     bool PathExists(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
     bool SameFile(const std::string& a, const std::string& b) override;
+    // `\` is a separator, and each name that is not found as written is matched ignoring case.
+    std::string ProjectFilePath(const std::string& folder, const std::string& relative) override;
     std::optional<std::string> ReadWholeFile(const std::string& path, std::string& error) override;
     std::unique_ptr<const FileBytes> ReadWholeFileBytes(const std::string& path, std::string& error) override;
     bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) override;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fake_system.h"
 #include "golden.h"
 #include "project_rewriter.h"
@@ -34,6 +36,8 @@ const char* const kNoBeginLine = "no main \"begin\" alone on its line";
          " ahead of " first
 #define TEST_RUNNER(unit) unit " in the uses clause: a test runner, which must not stop to ask"
 #define DECLARES(line, name) "line " #line " declares " name ", a name the inserted lines declare or use: rename it"
+#define USES(line, name) \
+    "line " #line " uses " name ", which the program does not declare: a unit's " name " today, the inserted lines' own once wired: rename it"
 const char* const kService = "SvcMgr in the uses clause: a service application, which must not stop to ask";
 const char* const kDeprecatedError =
     "{$WARN SYMBOL_DEPRECATED ERROR} is in effect where the check goes: its FileAge(string), deprecated in later Delphi versions, "
@@ -393,6 +397,60 @@ TEST(ProjectLayouts, EachIsWiredWhereEveryBuildReadsItOrRefusedWithItsReason) {
                "  A(ParamStr(0));", "  Application.Run;", "end."},
               kPlain, 2, 5, 20),
 
+        // Declarations read whole.
+        Refused("a later entry of a list in a global var section",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var A: Integer; Fn, B: string;", "begin", "end."},
+                DECLARES(6, "Fn")),
+        Refused("a procedural-type variable ahead of Fn",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var", "  LogProc: procedure(const S: string);", "  Fn: string;",
+                 "begin", "end."},
+                DECLARES(8, "Fn")),
+        Refused("a method-pointer type ahead of TStartupInfo",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TLog = function(X: Integer): Boolean of object;",
+                 "  TStartupInfo = Integer;", "begin", "end."},
+                DECLARES(8, "TStartupInfo")),
+        Refused("an enumeration's last member",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TMode = (mNone,", "    Fn);", "begin", "end."},
+                DECLARES(8, "Fn")),
+        Refused("a member of a variable's own enumeration",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var Mode: (Idle, TSI = 2);", "begin", "end."}, DECLARES(6, "TSI")),
+        Wired("a record field Fn inside a typed constant's value, and names inside a value's brackets",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TRec = record Fn, B: Integer; end;", "const",
+               "  R: TRec = (Fn: 1; B: 2);", "  M: array[0..1] of TRec = ((Fn: 3; B: 4), (Fn: SizeOf(TSI); B: 0));",
+               "  S: set of (sA, sB) = [sA];", "begin", "end."},
+              kPlain, 2, 5, 12),
+        Refused("a generic type with a constraint ahead of var Fn",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TCache<T: class, constructor> = class",
+                 "    Item: T;", "  end;", "var", "  Fn: string;", "begin", "end."},
+                DECLARES(11, "Fn")),
+        Wired("declarations of every kind ahead of the main block, none of the names",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "type", "  TC = class;", "  TM = class of TC;",
+               "  TC = class(TObject) end;", "  TP = procedure of object;", "  TA = array of const;", "  TI = type Integer;",
+               "  [Weak] TE = (eA, eB);", "  TD = class", "    procedure TSI;", "  end;", "var", "  X: record A: Integer; end;",
+               "  P: TP;", "begin", "end."},
+              kPlain, 2, 5, 20),
+
+        // The inserted variables are not someone else's.
+        Refused("a unit's Fn assigned in the main block",
+                {"program P;", "uses", "  Forms,", "  Globals;", "{$R *.RES}", "", "begin", "  Fn := ParamStr(1);", "end."},
+                USES(8, "Fn")),
+        Refused("a field of a with statement's record",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "begin", "  with Settings do", "    TSI := 0;", "end."},
+                USES(8, "TSI")),
+        Refused("a routine after the variables' place",
+                {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "procedure Go;", "begin", "  if TPI.hProcess = 0 then Exit;",
+                 "end;", "begin", "  Go;", "end."},
+                USES(8, "TPI")),
+        Wired("members after a dot, a routine's own parameters and locals, inline ones too",
+              {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "procedure A(const Fn: string);", "var", "  TSI: Integer;",
+               "begin", "  TSI := Length(Fn);", "  var TPI := TSI;", "  Inc(TPI);", "end;", "begin", "  Settings.Fn := 'x';",
+               "  Settings . TSI := 1;", "  A(Settings.TPI);", "end."},
+              kPlain, 2, 5, 14),
+        Wired("a routine ahead of the variables' place",
+              {"program P;", "{$R *.RES}", "", "uses", "  Forms;", "procedure Go;", "begin", "  Fn := '';", "end;", "begin", "  Go;",
+               "end."},
+              kPlain, 4, 9, 10),
+
         // Programs the check would hold up.
         Refused("a console program naming Forms", {"program P;", "{$APPTYPE CONSOLE}", "uses", "  Forms;", "{$R *.RES}", "", "begin",
                                                    "end."},
@@ -515,6 +573,106 @@ TEST(ProjectLayouts, EachIsWiredWhereEveryBuildReadsItOrRefusedWithItsReason) {
         FakeSystem system;
         const std::string path = "C:\\Work\\Sales\\Sales.dpr";
         system.files[path] = source;
+        system.timeStamp = "15.12.2026 10:30:00";
+        const StepResult result = ModifyProject(SalesFields(), false, system);
+        if (layout.reason == kWired) {
+            EXPECT_TRUE(result) << layout.why << ": " << result.reason;
+            EXPECT_TRUE(SameBytes(Expected(layout, insertions), system.files[path])) << layout.why;
+        } else {
+            EXPECT_FALSE(result) << layout.why;
+            EXPECT_EQ(result.reason, layout.reason) << layout.why;
+            EXPECT_EQ(system.files[path], source) << layout.why;
+        }
+    }
+}
+
+// The project's own files a run reads beside the source: the interfaces of the units named with
+// `in '…'` after the inserted units, and the files included at the program's level.
+struct WithFiles {
+    Layout layout;
+    std::map<std::string, std::string> files;  // by name in the project's folder
+};
+
+const char* const kFileOpsRefused =
+    "unit FileOps in 'FileOps.pas' is named after the inserted units and declares CopyFile, which the inserted lines use, so "
+    "they would call it: \"procedure CopyFile(const Src, Dst: string; Overwrite: Boolean = False);\" on line 6 of FileOps.pas; "
+    "rename it";
+const char* const kFileOps =
+    "unit FileOps;\r\n"
+    "{ procedure CopyFile; in a comment }\r\n"
+    "interface\r\n"
+    "uses Classes;\r\n"
+    "type TCopier = class procedure CopyFile; end;\r\n"
+    "  procedure CopyFile(const Src, Dst: string; Overwrite: Boolean = False);\r\n"
+    "implementation\r\n"
+    "procedure CopyFile(const Src, Dst: string; Overwrite: Boolean); begin end;\r\n"
+    "end.\r\n";
+const char* const kMain =
+    "unit Main;\r\ninterface\r\nvar Fn: string; Count: Integer;\r\nprocedure Run(const FileAge: string = 'x'; var TSI: Integer);\r\nimplementation\r\n"
+    "function FileAge(const S: string): Integer; begin Result := 0; end;\r\nprocedure Run(const FileAge: string; var TSI: Integer); begin end;\r\nend.\r\n";
+const std::vector<std::string_view> kWithUnits = {
+    "program P;", "uses", "  Forms,", "  Main in 'Main.pas',", "  FileOps in 'FileOps.pas';", "{$R *.RES}", "", "begin", "end."};
+
+std::string Utf16Le(std::string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) (bytes += c) += '\0';
+    return bytes;
+}
+
+TEST(ProjectLayouts, TheProjectsUnitsAndIncludedFilesAreReadWhereFound) {
+    const WithFiles cases[] = {
+        {Refused("a project unit after the entry declares CopyFile in its interface", kWithUnits, kFileOpsRefused),
+         {{"FileOps.pas", kFileOps}, {"Main.pas", kMain}}},
+        {Wired("a unit after the entry that declares no such name: Fn, a name the inserted lines declare, and FileAge in its "
+               "implementation",
+               kWithUnits, kPlain, 2, 7, 8),
+         {{"FileOps.pas", kMain}, {"Main.pas", kMain}}},
+        {Wired("the unit ahead of the entry", {"program P;", "uses", "  FileOps in 'FileOps.pas',", "  Forms;", "{$R *.RES}", "",
+                                               "begin", "end."},
+               kPlain, 3, 6, 7),
+         {{"FileOps.pas", kFileOps}}},
+        {Wired("a unit whose file cannot be read", kWithUnits, kPlain, 2, 7, 8), {{"Main.pas", kMain}}},
+        {Refused("a unit in a folder, its name in another letter case",
+                 {"program P;", "uses", "  Forms,", "  FileOps in 'Units\\FileOps.pas';", "{$R *.RES}", "", "begin", "end."},
+                 "unit FileOps in 'Units\\FileOps.pas' is named after the inserted units and declares CopyFile, which the inserted "
+                 "lines use, so they would call it: \"procedure CopyFile(const Src, Dst: string; Overwrite: Boolean = False);\" on "
+                 "line 6 of Units\\FileOps.pas; rename it"),
+         {{"Units\\FileOps.pas", kFileOps}}},
+        {Refused("a UTF-16 unit", kWithUnits, kFileOpsRefused), {{"FileOps.pas", Utf16Le(kFileOps)}}},
+        {Refused("a UTF-8 unit with its mark", kWithUnits, kFileOpsRefused), {{"FileOps.pas", "\xEF\xBB\xBF" + std::string(kFileOps)}}},
+        {Refused("a unit's function and its directives", kWithUnits,
+                 "unit FileOps in 'FileOps.pas' is named after the inserted units and declares FileAge, which the inserted lines use, "
+                 "so they would call it: \"function FileAge(const Name: string): Integer; overload; deprecated;\" on line 4 of "
+                 "FileOps.pas; rename it"),
+         {{"FileOps.pas", "unit FileOps platform;\r\ninterface\r\nconst Size = 1;\r\n"
+                          "function FileAge(const Name: string): Integer; overload; deprecated;\r\nimplementation\r\nend.\r\n"}}},
+
+        {Refused("an included file declares Fn",
+                 {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "{$I Globals.inc}", "begin", "end."},
+                 "line 2 of Globals.inc, included on line 6, declares Fn, a name the inserted lines declare or use: rename it"),
+         {{"Globals.inc", "var\r\n  Fn: string;\r\n"}}},
+        {Refused("an included file goes on with a var section",
+                 {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "var", "  Count: Integer;", "  {$INCLUDE 'vars.inc'}", "begin",
+                  "end."},
+                 "line 1 of vars.inc, included on line 8, declares TSI, a name the inserted lines declare or use: rename it"),
+         {{"vars.inc", "  Name, TSI: string;\r\n"}}},
+        {Wired("a library's directive file not found", {"program P;", "{$I jedi.inc}", "uses", "  Forms;", "{$R *.RES}", "",
+                                                        "begin", "end."},
+               kPlain, 3, 6, 7),
+         {}},
+        {Wired("an included file inside the main block is not read",
+               {"program P;", "uses", "  Forms;", "{$R *.RES}", "", "begin", "  {$I code.inc}", "end."}, kPlain, 2, 5, 6),
+         {{"code.inc", "var Fn := 1;\r\n"}}},
+    };
+    const Insertions insertions = FromGolden();
+    for (const WithFiles& with : cases) {
+        const Layout& layout = with.layout;
+        std::string source;
+        for (std::string_view line : layout.lines) (source += line) += "\r\n";
+        FakeSystem system;
+        const std::string path = "C:\\Work\\Sales\\Sales.dpr";
+        system.files[path] = source;
+        for (const auto& [name, text] : with.files) system.files["C:\\Work\\Sales\\" + name] = text;
         system.timeStamp = "15.12.2026 10:30:00";
         const StepResult result = ModifyProject(SalesFields(), false, system);
         if (layout.reason == kWired) {

@@ -224,6 +224,7 @@ struct Token {
     std::size_t line;
     unsigned depth;
     bool startsLine = false;  // only blanks and tabs ahead of it on its line
+    bool dotAhead = false;    // a word with a `.` (not `..`) ahead of it on its line, blanks aside
 };
 
 // A directive: which, where (before the token of index `before`), regions around it.
@@ -374,6 +375,9 @@ Reading Tokens(const Lines& lines) {
             std::size_t j = i + 1;
             while (WordChar(text[j])) ++j;
             r.tokens.push_back({'w', Lowered(text.substr(i, j - i)), line, depth, startsLine()});
+            std::size_t b = i;
+            while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+            r.tokens.back().dotAhead = b > 0 && text[b - 1] == '.' && !(b > 1 && text[b - 2] == '.');
             i = j;
         } else if (Digit(c) || ((c == '$' || c == '%' || c == '#' || c == '&') && WordChar(next))) {
             std::size_t j = i + 1;
@@ -495,6 +499,7 @@ struct Walked {
     std::size_t endLine = 0;
     bool resourcesGlobal = false;
     std::vector<std::pair<std::string, std::size_t>> declared;
+    std::vector<std::pair<std::string, std::size_t>> used;  // the inserted variables used in statements, undeclared
 };
 
 Walked Walk(const Reading& r, std::size_t resources) {
@@ -562,9 +567,13 @@ Walked Walk(const Reading& r, std::size_t resources) {
             w.resourcesGlobal = st.entries.empty();
         }
     };
+    std::vector<std::string> routine;  // the names the routine being read declares
     const auto declare = [&](const Token& name) { w.declared.push_back({kSpelt[InsertedName(name)], name.line}); };
     const auto openBlock = [&](std::size_t k, char what) {
-        if (st.entries.empty()) section = 0;
+        if (st.entries.empty()) {
+            section = 0;
+            if (what == 'b') routine.clear();
+        }
         if (top('h')) {
             st.Pop();
             if (what == 'b') what = 'B';
@@ -580,16 +589,103 @@ Walked Walk(const Reading& r, std::size_t resources) {
         }
         return k + 1;
     };
+    // A global var, const or type section is read token by token.
+    const auto declaring = [&] { return st.entries.empty() && (section == 'v' || section == 'c' || section == 't'); };
     const auto search = [&](std::size_t k) {
-        while (k < t.size() && !Searched(t[k])) ++k;
+        while (k < t.size() && !Searched(t[k]) && !declaring()) ++k;
         return k;
     };
+    struct Decl {
+        bool names = true;
+        std::vector<std::size_t> pending;
+        std::size_t brackets = 0;
+        bool enumeration = false, first = false, afterOf = false, afterEquals = false;
+        std::string opener, previous;
+    } d;
+    const auto owned = [](const Token& x) { return x.kind == 'w' && (x.text == "fn" || x.text == "tsi" || x.text == "tpi"); };
+    const auto statements = [&] { return top('b') || top('B') || top('o'); };
     // After a peek at k: a word is read again, anything else passed.
     const auto then = [&](std::size_t k) { return k < t.size() && t[k].kind == 'w' ? k : search(k + 1); };
     std::size_t k = t.empty() ? 0 : (t[0].kind == 'w' ? 0 : search(1));
     while (k < t.size()) {
         catchUp(k);
         const Token& tok = t[k];
+        const bool keyword = Searched(tok) && InsertedName(tok) < 0;
+        if (declaring() && d.names && !keyword) {
+            if (tok.kind == 'w') {
+                if (InsertedName(tok) >= 0) d.pending.push_back(k);
+            } else if (Sym(tok, "<") || Sym(tok, "[")) {
+                const char* close = Sym(tok, "<") ? ">" : "]";
+                for (std::size_t open = 1; open > 0 && ++k < t.size();) {
+                    if (Sym(t[k], tok.text.c_str())) ++open;
+                    if (Sym(t[k], close)) --open;
+                }
+            } else if (Sym(tok, ":") || Sym(tok, "=")) {
+                for (std::size_t n : d.pending) declare(t[n]);
+                d = {};
+                d.names = false;
+                d.first = true;
+                d.opener = tok.text;
+                d.afterEquals = Sym(tok, "=");
+            } else if (!Sym(tok, ",")) {
+                d.pending.clear();
+            }
+            k = search(k + 1);
+            continue;
+        }
+        if (declaring() && d.names) d.pending.clear();
+        if (declaring() && !d.names) {
+            const bool first = d.first, afterOf = d.afterOf, afterEquals = d.afterEquals;
+            const std::string previous = d.previous;
+            d.first = false;
+            d.previous = tok.kind == 's' ? tok.text : "";
+            d.afterOf = false;
+            d.afterEquals = Sym(tok, "=");
+            bool reread = false;
+            if (tok.kind != 'w') {
+                if (Sym(tok, "(") || Sym(tok, "[")) {
+                    if (first && Sym(tok, "(") && d.brackets == 0 && (d.opener == ":" || section == 't')) d.enumeration = true;
+                    ++d.brackets;
+                } else if ((Sym(tok, ")") || Sym(tok, "]")) && d.brackets > 0) {
+                    --d.brackets;
+                } else if (Sym(tok, ";") && d.brackets == 0) {
+                    d = {};
+                }
+            } else if (d.brackets > 0) {
+                if (d.enumeration && d.brackets == 1 && (previous == "(" || previous == ",") && InsertedName(tok) >= 0) declare(tok);
+            } else if (IsWordToken(tok, "of")) {
+                d.afterOf = true;
+            } else if (Any(tok, {"record", "object"}) && !(afterOf && IsWordToken(tok, "object"))) {
+                st.entries.push_back({k, 't'});
+            } else if (Any(tok, {"class", "interface", "dispinterface"})) {
+                std::size_t n = k + 1;
+                if (n >= t.size()) break;
+                if (IsWordToken(t[n], "of")) {
+                    k = search(n + 1);
+                    continue;
+                }
+                if (Sym(t[n], "(")) {
+                    n = pastParentheses(n);
+                    if (n >= t.size()) break;
+                }
+                if (Sym(t[n], ";")) {
+                    d = {};
+                    k = search(n + 1);
+                    continue;
+                }
+                st.entries.push_back({k, 't'});
+                k = then(n);
+                continue;
+            } else if (Any(tok, {"var", "threadvar", "const", "resourcestring", "type", "label", "exports"})) {
+                reread = !(afterOf || afterEquals);
+            } else if (Any(tok, {"begin", "end", "try", "asm", "case", "uses"})) {
+                reread = true;
+            }
+            if (!reread) {
+                k = search(k + 1);
+                continue;
+            }
+        }
         if (IsWordToken(tok, "uses")) {
             if (!w.clause.found) {
                 section = 0;
@@ -622,7 +718,10 @@ Walked Walk(const Reading& r, std::size_t resources) {
         } else if (Any(tok, {"procedure", "function", "constructor", "destructor"})) {
             const bool global = st.entries.empty();
             if (global || top('h')) {
-                if (global) section = 0;
+                if (global) {
+                    section = 0;
+                    routine.clear();
+                }
                 const std::size_t n = k + 1;
                 if (n >= t.size()) break;
                 if (Sym(t[n], "(")) {
@@ -685,8 +784,13 @@ Walked Walk(const Reading& r, std::size_t resources) {
                                                                                                       : 'o';
             const bool global = st.entries.empty();
             const bool inBlock = !global && !top('h') && !top('t');
-            if (global) section = kind;
-            if ((global && kind != 'o') || (inBlock && (kind == 'v' || kind == 'c'))) {
+            if (global) {
+                section = kind;
+                d = {};
+                k = search(k + 1);
+                continue;
+            }
+            if (inBlock && (kind == 'v' || kind == 'c')) {
                 std::size_t n = k + 1;
                 for (; n < t.size(); ++n) {
                     if (t[n].kind != 'w') {
@@ -695,12 +799,9 @@ Walked Walk(const Reading& r, std::size_t resources) {
                     }
                     if (InsertedName(t[n]) < 0 && Searched(t[n])) break;
                     if (InsertedName(t[n]) < 0) continue;
-                    if (global) {
-                        declare(t[n]);
-                    } else {
-                        const Entry& outermost = st.entries.front();
-                        inlines.push_back({{kSpelt[InsertedName(t[n])], t[n].line}, outermost.what == 'b' ? outermost.index : kNone});
-                    }
+                    const Entry& outermost = st.entries.front();
+                    inlines.push_back({{kSpelt[InsertedName(t[n])], t[n].line}, outermost.what == 'b' ? outermost.index : kNone});
+                    routine.push_back(t[n].text);
                 }
                 if (n >= t.size()) break;
                 k = t[n].kind == 'w' ? n : search(n + 1);
@@ -713,6 +814,14 @@ Walked Walk(const Reading& r, std::size_t resources) {
                 k = then(k + 1);
                 continue;
             }
+            if (owned(tok) && top('h')) {
+                if (k + 1 >= t.size()) break;
+                if (Sym(t[k + 1], ":") || Sym(t[k + 1], "=") || Sym(t[k + 1], ",")) routine.push_back(tok.text);
+                k = then(k + 1);
+                continue;
+            }
+            if (owned(tok) && statements() && !tok.dotAhead && std::find(routine.begin(), routine.end(), tok.text) == routine.end())
+                w.used.push_back({kSpelt[InsertedName(tok)], tok.line});
         }
         k = search(k + 1);
     }
@@ -872,6 +981,11 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
                                resources > clause.end && r.depth[resources] == 0 && r.depth[resources + 1] == 0 &&
                                r.depth[resources + 2] == 0 && opensDeclaration;
     const std::size_t variablesBefore = pastResources ? resources + 2 : main.line;
+    std::string useRefusal;
+    for (const auto& [name, line] : main.used)
+        if (line >= variablesBefore && useRefusal.empty())
+            useRefusal = "line " + std::to_string(line + 1) + " uses " + name + ", which the program does not declare: a unit's " + name +
+                         " today, the inserted lines' own once wired: rename it";
     // What a switch leaves in effect ahead of a line: 'y' on, 'n' off, 'm' off in some builds.
     const auto switchAhead = [&](const char* kind, std::size_t line) {
         char state = 'y';
@@ -919,6 +1033,7 @@ Expected Expect(std::string_view text, const Source& s, const JobFields& f, cons
                         ", ahead of which the inserted units go: name " + name + " ahead of " + Spelt(first->name),
                     {}};
         }
+    if (!useRefusal.empty()) return {useRefusal, {}};
     if (const char x = switchAhead("x", main.line + 1); x != 'y')
         return {x == 'n' ? "{$X-} is in effect where the check goes: its calls need extended syntax"
                          : "{$X-} is set inside {$IFDEF} ... {$ENDIF} ahead of where the check goes: in some builds its calls need "

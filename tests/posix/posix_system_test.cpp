@@ -109,6 +109,22 @@ TEST(PosixCharacterSets, ToUtf8FromConvertsOrLeavesTheTextAsItIs) {
     for (const auto& c : cases) EXPECT_EQ(ToUtf8From(c.charset, c.in), c.out) << c.charset << ": " << c.in;
 }
 
+// A unit's `in '…'` and an {$I} name are written for Windows: `\` between folders, any letter case.
+TEST(PosixPaths, TheProjectsFilesAreFoundAsItsCompilerFindsThem) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "Units/Shared");
+    std::ofstream(dir / "Units/Shared/FileOps.pas") << "unit FileOps;";
+    std::ofstream(dir / "Globals.inc") << "";
+    PosixSystem system;
+    const std::string folder = dir / "";
+    EXPECT_EQ(system.ProjectFilePath(folder, "units\\SHARED\\fileops.PAS"), dir / "Units/Shared/FileOps.pas");
+    EXPECT_EQ(system.ProjectFilePath(folder, "Units\\Shared\\..\\Shared\\FileOps.pas"), dir / "Units/Shared/../Shared/FileOps.pas");
+    EXPECT_EQ(system.ProjectFilePath(folder, "GLOBALS.INC"), dir / "Globals.inc");
+    EXPECT_EQ(system.ProjectFilePath(folder, "Missing\\units\\x.pas"), dir / "Missing/units/x.pas");
+    std::string error;
+    EXPECT_TRUE(system.ReadWholeFileBytes(system.ProjectFilePath(folder, "UNITS\\shared\\FILEOPS.pas"), error));
+}
+
 TEST(PosixFiles, ReplaceWritesAllAndLeavesNoTemporaryFile) {
     TempFolder dir;
     PosixSystem system;

@@ -267,4 +267,6 @@ ${first}Sales version 2"
     scenario_layout SalesResourceScript.dpr "$updated_trace" resource_script_made
   run_scenario "a trial build's begin and a full build's try, each closed in a region of its own" \
     scenario_layout SalesTrialBranches.dpr "$updated_trace"
+  run_scenario "a record field Fn inside a typed constant's value: the program's Fn is the inserted one" \
+    scenario_layout SalesRecordField.dpr "$updated_trace"
 }
