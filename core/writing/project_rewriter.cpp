@@ -449,9 +449,17 @@ std::string OwnMarkedLineReason(const std::vector<std::string_view>& lines) {
 
 // Code past the variables' place that uses a name they declare, undeclared: a unit's variable
 // today, ours once wired.
-std::string UseRefusal(const ProgramReading& program, std::size_t variables) {
+// Whether the check of this kind declares or uses the name: the safe check uses every name of
+// kInsertedNames, the default check the first kDefaultCheckNames.
+bool UsedByCheck(std::string_view name, CheckKind kind) {
+    return kind == CheckKind::Safe ||
+           std::find(kInsertedNames.begin(), kInsertedNames.begin() + kDefaultCheckNames, name) !=
+               kInsertedNames.begin() + kDefaultCheckNames;
+}
+
+std::string UseRefusal(const ProgramReading& program, std::size_t variables, CheckKind kind) {
     for (const DeclaredName& use : program.used)
-        if (use.line >= variables)
+        if (use.line >= variables && UsedByCheck(use.name, kind))
             return "line " + std::to_string(use.line + 1) + " uses " + std::string(use.name) + ", which the program does not declare: " +
                    "a unit's " + std::string(use.name) + " today, the inserted lines' own once wired: rename it";
     return {};
@@ -507,11 +515,7 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
             return "{$E " + std::string(note.argument) + "}: the program is written as \"." + std::string(note.argument) +
                    "\", and the check looks for \".exe\"";
     }
-    const auto usedByCheck = [&](const DeclaredName& name) {
-        return checkKind == CheckKind::Safe ||
-               std::find(kInsertedNames.begin(), kInsertedNames.begin() + kDefaultCheckNames, name.name) !=
-                   kInsertedNames.begin() + kDefaultCheckNames;
-    };
+    const auto usedByCheck = [&](const DeclaredName& name) { return UsedByCheck(name.name, checkKind); };
     if (const auto named = std::find_if(program.declared.begin(), program.declared.end(), usedByCheck);
         named != program.declared.end()) {
         const DeclaredName& name = *named;
@@ -525,7 +529,7 @@ std::string CheckProgram(const ProgramReading& program, const std::vector<std::s
         if (std::string why = FirstUnitAfterEntry(program, lines, places.usesEntry); !why.empty()) return why;
     places.variables = VariablesPastResources(program, lines) ? program.resources.line + 2 : begin;
     places.check = begin + 1;
-    if (std::string why = UseRefusal(program, places.variables); !why.empty()) return why;
+    if (std::string why = UseRefusal(program, places.variables, checkKind); !why.empty()) return why;
     if (std::string why = SwitchRefusal(program, DirectiveNote::Kind::ExtendedSyntax, places.check, "{$X-}",
                                         "the check goes", "its calls need extended syntax");
         !why.empty())
@@ -589,15 +593,18 @@ std::string SpeltAs(std::string_view line, const std::string& lower) {
 // a name they use or declare declared in a file included at the program's level, or a name
 // they use declared in the interface of a unit of the project named after the inserted units
 // (whose names it would then hide). Files that cannot be read declare nothing known.
-std::string OtherFilesRefusal(const ProgramReading& program, const std::vector<std::string_view>& source, ProjectFolder& folder) {
+std::string OtherFilesRefusal(const ProgramReading& program, const std::vector<std::string_view>& source, ProjectFolder& folder,
+                              CheckKind kind) {
     std::string text;
     for (const GlobalInclude& include : program.includes) {
         const std::optional<std::vector<std::string_view>> lines = OtherFileLines(folder, include.file, text);
         if (!lines) continue;
         const std::vector<DeclaredName> declared = ReadIncludedDeclarations(*lines, include.section);
-        if (declared.empty()) continue;
-        return "line " + std::to_string(declared.front().line + 1) + " of " + std::string(include.file) + ", included on line " +
-               std::to_string(include.line + 1) + ", declares " + std::string(declared.front().name) +
+        const auto named = std::find_if(declared.begin(), declared.end(),
+                                        [&](const DeclaredName& name) { return UsedByCheck(name.name, kind); });
+        if (named == declared.end()) continue;
+        return "line " + std::to_string(named->line + 1) + " of " + std::string(include.file) + ", included on line " +
+               std::to_string(include.line + 1) + ", declares " + std::string(named->name) +
                ", a name the inserted lines declare or use: rename it";
     }
     const std::vector<UnitName>& units = program.uses.units;
@@ -609,7 +616,7 @@ std::string OtherFilesRefusal(const ProgramReading& program, const std::vector<s
         const std::optional<std::vector<std::string_view>> lines = OtherFileLines(folder, unit->file, text);
         if (!lines) continue;
         for (const DeclaredName& name : ReadUnitInterface(*lines)) {
-            if (DeclaredByInsertion(name.name)) continue;
+            if (DeclaredByInsertion(name.name) || !UsedByCheck(name.name, kind)) continue;
             return "unit " + SpeltAs(source[unit->line], unit->name) + " in '" + std::string(unit->file) +
                    "' is named after the inserted units and declares " + std::string(name.name) +
                    ", which the inserted lines use, so they would call it: \"" + Trimmed((*lines)[name.line]) + "\" on line " +
@@ -652,7 +659,7 @@ bool PlanRewrite(std::string_view source, const JobFields& fields, const std::st
     if (std::string why = CheckProgram(program, entries, places, !out.usesEntry.empty(), kind); !why.empty())
         return out.Refuse(std::move(why));
     if (folder != nullptr)
-        if (std::string why = OtherFilesRefusal(program, entries, *folder); !why.empty()) return out.Refuse(std::move(why));
+        if (std::string why = OtherFilesRefusal(program, entries, *folder, kind); !why.empty()) return out.Refuse(std::move(why));
 
     (out.header = std::string(kHeaderStart) + timeStamp + " *)") += kLineEnd;
     if (kind == CheckKind::Safe) {
