@@ -20,8 +20,9 @@ for attempt in 1 2 3; do
   echo "wine-test-run: Wine ended $(basename "$1") with status $status before it printed anything (start $attempt of 3); starting it again" >&2
 done
 if [ -n "${PELIMAR_GTEST_SUMMARIES:-}" ] && tr -d '\r' <"$printed" | grep -qE '^\[==========\] [0-9]+ tests? from .* ran'; then
-  count() { tr -d '\r' <"$printed" | sed -nE "s/^\[ *$1 *\] ([0-9]+) tests?[,.].*/\1/p" | tail -1; }
-  echo "$(count PASSED) $(count SKIPPED) $(count FAILED)" | awk '{ print $1 + 0, $2 + 0, $3 + 0 }' \
-    >"$PELIMAR_GTEST_SUMMARIES/$(basename "$1" .exe)"
+  # The summary's "[  PASSED  ] N tests." and, where there are any, "[  SKIPPED ] N tests, ..." and
+  # "[  FAILED  ] N tests, ...": 0 where a line is missing.
+  count() { tr -d '\r' <"$printed" | sed -nE "s/^\[ *$1 *\] ([0-9]+) tests?[,.].*/\1/p" | tail -1 | grep . || echo 0; }
+  echo "$(count PASSED) $(count SKIPPED) $(count FAILED)" >"$PELIMAR_GTEST_SUMMARIES/$(basename "$1" .exe)"
 fi
 exit "$status"
