@@ -1,6 +1,8 @@
 # The zip a Windows developer downloads: Pelimar.exe, pelimar-cli.exe and the README in one
 # folder named after the version. Built by scripts/package.sh (cpack, ZIP generator).
 install(TARGETS Pelimar pelimar-cli RUNTIME DESTINATION .)
+# cpack packs what scripts/package.sh built, the two programs, and does not build the tests too.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -17,33 +17,23 @@ cxx=$(command -v clang++-14 || command -v clang++ || true)
 variants=(asan+ubsan asan ubsan none)
 sanitizers() {
   case $1 in
-    asan+ubsan) echo "fuzzer,address,undefined" ;;
-    asan) echo "fuzzer,address" ;;
-    ubsan) echo "fuzzer,undefined" ;;
-    none) echo "fuzzer" ;;
+    asan+ubsan) echo "address,undefined" ;;
+    asan) echo "address" ;;
+    ubsan) echo "undefined" ;;
+    none) echo "none" ;;
   esac
 }
 
+# Each variant in a fuzz tree of its own, as scripts/test-fuzz.sh builds build/fuzz; Ninja builds
+# again only what changed.
 build() {
-  local dir="$out/$1" objects=() src obj
-  local flags=(-std=c++20 -g -O1 -fsanitize="$(sanitizers "$1")" -fno-sanitize-recover=undefined
-               -I"$root/core/base" -I"$root/core/reading" -I"$root/core/writing" -I"$root/core/run" -I"$root/tests/support")
-  mkdir -p "$dir"
-  for src in "$root"/core/*/*.cpp; do
-    obj="$dir/$(basename "$src" .cpp).o"
-    "$cxx" "${flags[@]}" -c "$src" -o "$obj" || return 1
-    objects+=("$obj")
-  done
-  "$cxx" "${flags[@]}" "$root/tests/fuzz/rewriter_fuzz.cpp" "${objects[@]}" -o "$dir/rewriter_fuzz"
-}
-# A variant is built again only when a source is newer than it.
-fresh() {
-  local program="$out/$1/rewriter_fuzz"
-  [ -x "$program" ] &&
-    [ -z "$(find "$root/core" "$root/tests/support" "$root/tests/fuzz/rewriter_fuzz.cpp" -newer "$program" -print -quit)" ]
+  local dir="$out/$1"
+  cmake -S "$root" -B "$dir" -G Ninja -DPELIMAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER="$cxx" \
+    -DPELIMAR_FUZZ_SANITIZERS="$(sanitizers "$1")" >/dev/null &&
+    cmake --build "$dir" --target rewriter_fuzz >/dev/null
 }
 for v in "${variants[@]}"; do
-  fresh "$v" || build "$v" || { echo "build $v failed"; exit 1; }
+  build "$v" || { echo "build $v failed"; exit 1; }
 done
 [ "$rounds" -gt 0 ] || exit 0
 
@@ -60,7 +50,7 @@ for round in $(seq 1 "$rounds"); do
   for v in "${variants[@]}"; do
     rm -rf "$scratch/corpus" && mkdir "$scratch/corpus" && cp "$root"/tests/fuzz/corpus/* "$scratch/corpus/"
     log="$scratch/log"
-    { time "$out/$v/rewriter_fuzz" "$scratch/corpus" -seed="$round" -max_total_time="$seconds" \
+    { time "$out/$v/tests/fuzz/rewriter_fuzz" "$scratch/corpus" -seed="$round" -max_total_time="$seconds" \
         -max_len=4096 -timeout=20 -print_final_stats=1 >"$log" 2>&1; } 2>"$scratch/time"
     executed=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)
     cpu=$(awk '/^cpu/ {print $2 + $3}' "$scratch/time")

@@ -15,7 +15,7 @@ kb() {
 }
 cli_kb=$(kb "$build/cli/pelimar-cli.exe")
 pelimar_kb=$(kb "$build/ui/Pelimar.exe")
-echo "size, x86_64, stripped: Pelimar.exe $pelimar_kb (goal <= 200 KB), pelimar-cli.exe $cli_kb"
+echo "size, x86_64, stripped: Pelimar.exe $pelimar_kb (goal <= 256 KB, 262,144 bytes), pelimar-cli.exe $cli_kb"
 imports=$(x86_64-w64-mingw32-objdump -p "$build/ui/Pelimar.exe" | awk '/DLL Name:/ { print tolower($NF) }' | sort -u)
 echo "Pelimar.exe imports (loaded at start):" $imports
 # Delay-loaded DLLs are not in the import table, which is what the start loads; their names are

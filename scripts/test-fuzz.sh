@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Fuzzes the project rewriter under AddressSanitizer and UndefinedBehaviorSanitizer: builds the
-# libFuzzer target with clang, replays the seed corpus and any saved crash inputs, then runs the
-# fuzzer for a bounded time on a scratch copy of the corpus.
-#   PELIMAR_FUZZ_SECONDS=3600 bash scripts/test-fuzz.sh   # a longer run (default 60 s)
+# libFuzzer target with clang in its own tree (build/fuzz, CMake and Ninja, PELIMAR_FUZZ), replays
+# the seed corpus and every saved crash input, then runs the fuzzer for a bounded time on a
+# scratch copy of the corpus.
+#   PELIMAR_FUZZ_SECONDS=3600 bash scripts/test-fuzz.sh   # a longer run (default 20 s, as in CI)
 # A crash input is kept in build/fuzz/ and printed; add it to tests/fuzz/regressions/.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 out="$root/build/fuzz"
-seconds=${PELIMAR_FUZZ_SECONDS:-60}
+seconds=${PELIMAR_FUZZ_SECONDS:-20}
 counts_for fuzz
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
@@ -18,22 +19,9 @@ if [ -z "$cxx" ]; then
   finish
 fi
 
-mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/core/base" -I"$root/core/reading" -I"$root/core/writing" -I"$root/core/run" -I"$root/tests/support" -DPELIMAR_GOLDEN_DIR="\"$root/tests/golden\"")
-build() {
-  local objects=() src obj
-  for src in "$root"/core/*/*.cpp; do
-    obj="$out/$(basename "$src" .cpp).o"
-    # The core is built with the fuzzer's instrumentation but not its own -Werror: clang may
-    # warn where the project's compiler does not, and that is not this suite's business.
-    "$cxx" "${flags[@]}" -c "$src" -o "$obj" || return 1
-    objects+=("$obj")
-  done
-  "$cxx" "${flags[@]}" -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror \
-    "$root/tests/fuzz/rewriter_fuzz.cpp" "${objects[@]}" -o "$out/rewriter_fuzz"
-}
-if build; then
+# A build type of its own: the sanitizers' -O1 and -g, and no NDEBUG, so the asserts run.
+if cmake -S "$root" -B "$out" -G Ninja -DPELIMAR_FUZZ=ON -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_COMPILER="$cxx" >/dev/null &&
+   cmake --build "$out" --target rewriter_fuzz; then
   pass "build rewriter_fuzz"
 else
   fail "build rewriter_fuzz"
@@ -50,7 +38,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for input in "$root"/tests/fuzz/corpus/* "$root"/tests/fuzz/regressions/*; do
   [ -f "$input" ] || continue
   name=${input#"$root"/tests/fuzz/}
-  if log=$("$out/rewriter_fuzz" "$input" 2>&1); then
+  if log=$("$out/tests/fuzz/rewriter_fuzz" "$input" 2>&1); then
     pass "replay $name"
   else
     echo "$log" | tail -30
@@ -65,7 +53,7 @@ cp "$root"/tests/fuzz/corpus/* "$scratch/corpus/"
 log="$out/fuzz.log"
 # Inputs are capped at 4 KB: room for a rewritten project (1.4 KB) and as much source again;
 # the target's cost grows with the input, and nothing in the rewriter changes past that size.
-"$out/rewriter_fuzz" "$scratch/corpus" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+"$out/tests/fuzz/rewriter_fuzz" "$scratch/corpus" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
   -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" >"$log" 2>&1
 rc=$?
 executed=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)

@@ -8,7 +8,6 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelimar
 counts_for proof
 groups=("$@")
 ((${#groups[@]})) || groups=(all safe handover update_name manifest desk)
@@ -55,19 +54,15 @@ linux_cli=$root/build/native/cli/pelimar-cli
 command -v x86_64-w64-mingw32-windres >/dev/null ||
   setup_failed "x86_64-w64-mingw32-windres, which reads the built programs' resources, is missing (binutils-mingw-w64-x86-64)"
 
-# A prefix of our own: waiting for "every program has ended" then means ours only.
-export WINEPREFIX=${PELIMAR_PROOF_WINEPREFIX:-$cache/wine-proof}
+# A prefix of our own, never another run's: waiting for "every program has ended" then means ours
+# only. Copied from the template on first use (scripts/wine-prefix.sh).
+export WINEPREFIX=${PELIMAR_PROOF_WINEPREFIX:-$root/build/proof-prefix}
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts when the prefix is created.
+# No Mono or Gecko installer prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$(dirname "$WINEPREFIX")"
 echo "-- Wine prefix $WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  # The first start creates the prefix and its services (a quarter of a minute).
-  timeout 300 "$wine64" wineboot -i >/dev/null 2>&1 || setup_failed "wineboot could not create $WINEPREFIX"
-  timeout 120 wineserver -w || setup_failed "Wine did not settle after creating $WINEPREFIX"
-fi
+timeout 300 "$root/scripts/wine-prefix.sh" "$WINEPREFIX" || setup_failed "scripts/wine-prefix.sh could not make $WINEPREFIX"
 
 PROOF_WORK=$(mktemp -d "${TMPDIR:-/tmp}/pelimar-proof.XXXXXX")
 # A mount or an immutable folder left by a scenario is undone first, whatever ends the suite.

@@ -57,15 +57,28 @@ for _ in $(seq 300); do
 done
 grep -q ready "$ready" 2>/dev/null || echo "the Wine session did not start; tests may be slow" >&2
 
+# One Wine process a test program (tests/CMakeLists.txt); the count is of test cases, from each
+# program's own summary. A program that ended without one (a crash, a time-out) counts as one
+# failure, and so does one that failed after all its cases passed.
+summaries=$(mktemp -d)
 log=$(mktemp)
-(cd "$root/build/win64" && ctest --output-on-failure --timeout 300) 2>&1 | tee "$log"
-if counts=$(ctest_counts "$log"); then
-  read -r good bad <<<"$counts"
-  passed=$((passed + good))
-  failed=$((failed + bad))
-else
-  echo "no ctest summary" >&2
-  failed=$((failed + 1))
-fi
-rm -f "$log"
+PELIMAR_GTEST_SUMMARIES=$summaries bash -c 'cd "$1" && ctest --output-on-failure' _ "$root/build/win64" 2>&1 | tee "$log"
+ctest_failed=$(sed -n '/The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - ([A-Za-z0-9_]+) .*/\1/p')
+programs=$(cd "$root/build/win64" && ctest -N | sed -nE 's/^ *Test +#[0-9]+: ([A-Za-z0-9_]+)$/\1/p')
+[ -n "$programs" ] || { echo "ctest lists no test program" >&2; failed=$((failed + 1)); }
+for program in $programs; do
+  if read -r good skipped bad 2>/dev/null <"$summaries/$program"; then
+    echo "$program: $good passed, $skipped skipped, $bad failed"
+    passed=$((passed + good + skipped))
+    failed=$((failed + bad))
+    if [ "$bad" -eq 0 ] && grep -qx "$program" <<<"$ctest_failed"; then
+      echo "$program: failed after its cases passed" >&2
+      failed=$((failed + 1))
+    fi
+  else
+    echo "$program: no GoogleTest summary (it did not run to its end)" >&2
+    failed=$((failed + 1))
+  fi
+done
+rm -rf "$log" "$summaries"
 finish

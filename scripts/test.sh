@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, and runs each suite in turn.
-# Ends with one line "N passed, N failed" over all suites.
+# Ends with each suite's time and one line "N passed, N failed" over all suites.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,6 +12,14 @@ cd "$root"
 passed=0
 failed=0
 suites_failed=()
+times=()
+# Runs the command after the name and notes its time under that name, for the summary at the end.
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  times+=("$name: $((SECONDS - start)) s")
+}
 
 # Runs a ctest tree and adds its counts.
 run_ctest() {
@@ -55,19 +63,26 @@ run_script() {
   rm -f "$log"
 }
 
+native() {
+  if "$root/scripts/build-native.sh"; then
+    run_ctest native "$root/build/native"
+  else
+    failed=$((failed + 1)); suites_failed+=("native build")
+  fi
+}
 echo "== native build and tests"
-if "$root/scripts/build-native.sh"; then
-  run_ctest native "$root/build/native"
-else
-  failed=$((failed + 1)); suites_failed+=("native build")
-fi
+timed native native
 
 for suite in "$root"/scripts/test-*.sh; do
   [ -e "$suite" ] || continue
   name=$(basename "$suite" .sh)
   echo "== $name"
-  run_script "$name" bash "$suite"
+  timed "$name" run_script "$name" bash "$suite"
 done
+
+echo "== times"
+printf '%s\n' "${times[@]}"
+echo "all: $SECONDS s"
 
 if ((${#suites_failed[@]})); then
   echo "failed suites: ${suites_failed[*]}"

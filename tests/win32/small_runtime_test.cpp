@@ -1,25 +1,15 @@
-// The window program's stand-ins for parts of the C++ library (ui/small_runtime.cpp), linked
-// into this program as they are into Pelimar.exe: exceptions still work through them.
-
-#include <cxxabi.h>
+// The window program's stand-ins for parts of the C++ library
+// (runtime_stand_ins/libstdcxx_stand_ins.cpp), linked into this program as they are into
+// Pelimar.exe: exceptions still work through them.
 
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(SmallRuntime, TheProgramsOneRecordOfHandledExceptionsIsInUse) {
-    // The library's own record is one a thread; the stand-in's is the same on every thread.
-    abi::__cxa_eh_globals* other = nullptr;
-    std::thread([&other] { other = abi::__cxa_get_globals(); }).join();
-    EXPECT_EQ(other, abi::__cxa_get_globals());
-    EXPECT_EQ(abi::__cxa_get_globals_fast(), abi::__cxa_get_globals());
-}
 
 TEST(SmallRuntime, ALibraryErrorIsCaughtWithItsText) {
     const std::vector<int> empty;

@@ -1,23 +1,22 @@
-// Smaller stand-ins for three parts of libstdc++ that a window program pays for in size but has
-// no use for. The linker takes a definition from the program's own objects before it looks in
+// Smaller stand-ins for two parts of libstdc++ that a window program pays for in size (about
+// 120 KB together) but has no use for. The linker takes a definition from the program's own objects before it looks in
 // the library, so these replace the library's whole archive members.
 //
 // Written against the libstdc++ of GCC 12 (mingw-w64 GCC 12.2, Debian 12): its names and
-// signatures of these internals, and its members vterminate.o, functexcept.o and eh_globals.o.
+// signatures of these internals, and its members vterminate.o and functexcept.o.
 // Another release may add a thrower to functexcept.o (the link then fails on a second
 // definition) or change a signature (ours is then an unused overload, and the library's member
-// comes back unnoticed; the build's map check, cmake/check_small_runtime.cmake, stops that).
+// comes back unnoticed; the build's map check, runtime_stand_ins/check_map.cmake, stops that).
 // Check the list against the new library's bits/functexcept.h and cxxabi.h before raising the
 // version below.
 
 #include <cstdlib>
-#include <cxxabi.h>
 #include <exception>
 #include <new>
 #include <typeinfo>
 
 #if !defined(__GLIBCXX__) || _GLIBCXX_RELEASE != 12
-#error "small_runtime.cpp replaces internals of libstdc++ 12; check them against this library first"
+#error "libstdcxx_stand_ins.cpp replaces internals of libstdc++ 12; check them against this library first"
 #endif
 
 // The handler for an exception nothing catches (Guarded catches every one a window procedure
@@ -68,28 +67,3 @@ namespace std {
 [[noreturn]] void __throw_underflow_error(const char* what) { throw LibraryError(what); }
 
 }  // namespace std
-
-// The exceptions being handled, which the library keeps for each thread. Its per-thread storage
-// is emulated on this target, through the threads library (about 25 KB of the program). The
-// window program runs on one thread, so one record serves, as in the library's own build for
-// targets without threads: the stack of caught exceptions and the count of uncaught ones.
-namespace {
-
-struct HandledExceptions {
-    void* caught = nullptr;
-    unsigned int uncaught = 0;
-};
-HandledExceptions handledExceptions;
-
-}  // namespace
-
-namespace __cxxabiv1 {
-
-extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept {
-    return reinterpret_cast<__cxa_eh_globals*>(&handledExceptions);
-}
-extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept {
-    return reinterpret_cast<__cxa_eh_globals*>(&handledExceptions);
-}
-
-}  // namespace __cxxabiv1
