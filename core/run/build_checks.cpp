@@ -1,6 +1,7 @@
 #include "build_checks.h"
 
 #include "ascii.h"
+#include "utf8.h"
 
 namespace pelimar {
 
@@ -54,24 +55,6 @@ std::size_t FindIgnoringAsciiCase(std::string_view bytes, std::string_view patte
         if (i == pattern.size()) return at;
     }
     return std::string_view::npos;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // A unit that can stand in a file name: no control character, no separator, nothing Windows refuses.

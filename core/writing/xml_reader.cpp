@@ -1,6 +1,7 @@
 #include "xml_reader.h"
 
 #include "pascal_text.h"
+#include "utf8.h"
 
 namespace pelimar {
 
@@ -12,24 +13,6 @@ constexpr int kMostDepth = 64;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool EndsName(char c) { return IsBlank(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '"' || c == '\''; }
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // `text` with its references replaced, or nothing when one is unknown or unfinished.
 std::optional<std::string> Resolved(std::string_view text) {
@@ -66,7 +49,7 @@ std::optional<std::string> Resolved(std::string_view text) {
             code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
         }
         if (code == 0 || code > 0x10FFFF) return std::nullopt;
-        AppendUtf8(out, code);
+        AppendUtf8(out, static_cast<std::uint32_t>(code));
     }
     return out;
 }
